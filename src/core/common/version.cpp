@@ -1,0 +1,5 @@
+#include "common/version.h"
+
+namespace ov {
+const char* version() { return ORDOVIK_VERSION; }
+}  // namespace ov

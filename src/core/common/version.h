@@ -1,0 +1,5 @@
+#pragma once
+
+namespace ov {
+const char* version();
+}

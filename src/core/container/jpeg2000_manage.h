@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "container/jp2_box_data.h"
+
+namespace ov {
+
+// Walks the top-level boxes of a JP2 file, copies and repairs them, and reads and writes the
+// program's XML boxes (sxml, hxml). One walker serves one short user action: open, work, close.
+// Opened for writing it holds an exclusive advisory lock (flock), so two walkers, in one
+// process or two, never write the same file at once; a refused lock falls back to read-only.
+class JPEG2000_Manage {
+public:
+    JPEG2000_Manage();
+    ~JPEG2000_Manage();
+    JPEG2000_Manage(const JPEG2000_Manage&) = delete;
+    JPEG2000_Manage& operator=(const JPEG2000_Manage&) = delete;
+
+    std::optional<std::string> filename;
+    // The open file; callers position it and pass it to the other operations. Null when closed.
+    std::iostream* filestream = nullptr;
+    bool read_only = false;
+    std::uint32_t box_length = 0xFFFFFFFFu;
+    bool xl_box = false;
+    bool zero_length_box = false;
+    // Text of the last failure that the window would show in a message box (open failures).
+    std::string last_error;
+
+    bool open(const std::string& path);
+    bool close();
+    bool is_open() const { return input_file_is_open; }
+    bool is_valid_jp2();
+    std::optional<std::string> get_next_box_header(std::iostream& stream);
+    bool skip_box_contents(std::iostream& stream);
+    void go_to_top_of_file();
+    bool find_box(std::string_view box_label);
+    std::vector<jp2_box_data> get_box_data();
+    bool copy_box(std::iostream& input_stream, std::ostream& output_stream);
+    bool fix_zero_length_box();
+    // Length of the open file in bytes.
+    std::uint64_t stream_length();
+    // Cuts the open file at the given length (the hxml and sxml saves replace the tail).
+    bool truncate(std::uint64_t length);
+    static void Write_Box_Header_to_MemoryStream(std::string_view box_label, std::ostream& bw,
+                                                 std::string_view ms);
+
+    // XML boxes. Record is JPEG2000_SEGY (sxml) or horizontoplevel (hxml).
+    template <class Record>
+    Result<Record> read_xml_box(std::string_view box_label, std::iostream& s);
+    template <class Record>
+    bool write_compressed_xml_box(const Record& input_object, std::string_view box_label,
+                                  std::ostream& s);
+    template <class Record>
+    static bool write_object_to_xml_stream(const Record& input_object, std::ostream& ms);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool input_file_is_open = false;
+    unsigned char type_bytes_[4] = {};
+    unsigned char xl_bytes_[8] = {};
+};
+
+}  // namespace ov

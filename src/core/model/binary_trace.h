@@ -1,0 +1,175 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace ov {
+
+// One SEG-Y trace header (bytes 1-240 of a trace), in trace order in the header record.
+// A long line holds 100,000 of these, so the presence flags are single bits and the value
+// fields keep the SEG-Y widths.
+struct BinaryTrace {
+    std::uint32_t trace_in_line = 0;
+    std::uint32_t trace_in_file = 0;
+    std::uint32_t orig_field_record = 0;
+    std::uint32_t trace_in_orig_field_record = 0;
+    std::uint32_t energy_source_point = 0;
+    std::int32_t ensemble = 0;
+    std::int32_t trace_in_ensemble = 0;
+    std::int16_t trace_id_code = 0;
+    std::int16_t vertically_summed_traces = 0;
+    std::int16_t horizontally_summed_traces = 0;
+    std::int16_t data_use = 0;
+    std::int32_t distance_from_tx_to_rx = 0;
+    std::int32_t rx_elevation_ = 0;
+    std::int32_t surface_elev_at_tx = 0;
+    std::int32_t tx_depth_below_surface = 0;
+    std::int32_t datum_elev_at_rx = 0;
+    std::int32_t datum_elev_at_tx = 0;
+    std::int32_t water_depth_at_tx = 0;
+    std::int32_t water_depth_at_rx = 0;
+    std::int16_t scalar_multiplier_6970 = 0;
+    std::int16_t scalar_multiplier_7172 = 0;
+    std::int32_t tx_x = 0;
+    std::int32_t tx_y = 0;
+    std::int32_t rx_x = 0;
+    std::int32_t rx_y = 0;
+    std::uint16_t coordinate_units = 0;
+    std::uint16_t weathering_velocity = 0;
+    std::uint16_t subweathering_velocity = 0;
+    std::uint16_t uphole_time_at_tx = 0;
+    std::uint16_t uphole_time_at_rx = 0;
+    std::uint16_t tx_static_correction_ = 0;
+    std::uint16_t rx_static_correction_ = 0;
+    std::uint16_t total_static_correction_ = 0;
+    std::uint16_t lag_time_A = 0;
+    std::uint16_t lag_time_B = 0;
+    std::int16_t delay_record_time = 0;
+    std::uint16_t mute_start_time = 0;
+    std::uint16_t mute_end_time = 0;
+    std::uint16_t number_of_samples_in_trace = 0;
+    std::uint16_t sample_interval_usec = 0;
+    std::uint16_t gain_type_of_field_instruments = 0;
+    std::uint16_t instrument_gain_constant = 0;
+    std::uint16_t instrument_initial_gain = 0;
+    std::uint16_t correlated = 0;
+    std::uint16_t sweep_freq_start = 0;
+    std::uint16_t sweep_freq_end = 0;
+    std::uint16_t sweep_length_msec = 0;
+    std::uint16_t sweep_type = 0;
+    std::uint16_t sweep_taper_length_start = 0;
+    std::uint16_t sweep_taper_length_end = 0;
+    std::uint16_t taper_type = 0;
+    std::uint16_t antialias_filter_frequency = 0;
+    std::uint16_t antialias_filter_slope = 0;
+    std::uint16_t notch_filter_freq = 0;
+    std::uint16_t notch_filter_slope = 0;
+    std::uint16_t lowcut_freq = 0;
+    std::uint16_t high_cut_freq = 0;
+    std::uint16_t lowcut_slope = 0;
+    std::uint16_t highcut_slope = 0;
+    std::uint16_t year_data_recorded = 0;
+    std::uint16_t day = 0;
+    std::uint16_t hr = 0;
+    std::uint16_t min = 0;
+    std::uint16_t sec = 0;
+    std::uint16_t msec = 0;
+    std::uint16_t time_weighting_factor = 0;
+    std::uint16_t group_number_of_roll_sw_1 = 0;
+    std::uint16_t group_number_of_tr1 = 0;
+    std::uint16_t group_number_of_last_trace = 0;
+    std::uint16_t gap_size = 0;
+    std::uint16_t over_travel = 0;
+    std::vector<std::uint8_t> trace_data;
+    std::int16_t taper = 0;
+    std::int16_t TriggerInterval = 0;
+    std::vector<std::uint8_t> reserved;
+    std::int16_t heading = 0;
+    std::int16_t roll = 0;
+    std::int16_t pitch = 0;
+    bool is_reference_header = false;
+    std::int32_t trc_num = 0;
+
+    // Presence flags: a field whose flag is clear is not in the file, and readers fall back
+    // to the first trace header.
+    bool trace_in_lineSpecified : 1 = false;
+    bool trace_in_fileSpecified : 1 = false;
+    bool orig_field_recordSpecified : 1 = false;
+    bool trace_in_orig_field_recordSpecified : 1 = false;
+    bool energy_source_pointSpecified : 1 = false;
+    bool ensembleSpecified : 1 = false;
+    bool trace_in_ensembleSpecified : 1 = false;
+    bool trace_id_codeSpecified : 1 = false;
+    bool vertically_summed_tracesSpecified : 1 = false;
+    bool horizontally_summed_tracesSpecified : 1 = false;
+    bool data_useSpecified : 1 = false;
+    bool distance_from_tx_to_rxSpecified : 1 = false;
+    bool rx_elevation_Specified : 1 = false;
+    bool surface_elev_at_txSpecified : 1 = false;
+    bool tx_depth_below_surfaceSpecified : 1 = false;
+    bool datum_elev_at_rxSpecified : 1 = false;
+    bool datum_elev_at_txSpecified : 1 = false;
+    bool water_depth_at_txSpecified : 1 = false;
+    bool water_depth_at_rxSpecified : 1 = false;
+    bool scalar_multiplier_6970Specified : 1 = false;
+    bool scalar_multiplier_7172Specified : 1 = false;
+    bool tx_xSpecified : 1 = false;
+    bool tx_ySpecified : 1 = false;
+    bool rx_xSpecified : 1 = false;
+    bool rx_ySpecified : 1 = false;
+    bool coordinate_unitsSpecified : 1 = false;
+    bool weathering_velocitySpecified : 1 = false;
+    bool subweathering_velocitySpecified : 1 = false;
+    bool uphole_time_at_txSpecified : 1 = false;
+    bool uphole_time_at_rxSpecified : 1 = false;
+    bool tx_static_correction_Specified : 1 = false;
+    bool rx_static_correction_Specified : 1 = false;
+    bool total_static_correction_Specified : 1 = false;
+    bool lag_time_ASpecified : 1 = false;
+    bool lag_time_BSpecified : 1 = false;
+    bool delay_record_timeSpecified : 1 = false;
+    bool mute_start_timeSpecified : 1 = false;
+    bool mute_end_timeSpecified : 1 = false;
+    bool number_of_samples_in_traceSpecified : 1 = false;
+    bool sample_interval_usecSpecified : 1 = false;
+    bool gain_type_of_field_instrumentsSpecified : 1 = false;
+    bool instrument_gain_constantSpecified : 1 = false;
+    bool instrument_initial_gainSpecified : 1 = false;
+    bool correlatedSpecified : 1 = false;
+    bool sweep_freq_startSpecified : 1 = false;
+    bool sweep_freq_endSpecified : 1 = false;
+    bool sweep_length_msecSpecified : 1 = false;
+    bool sweep_typeSpecified : 1 = false;
+    bool sweep_taper_length_startSpecified : 1 = false;
+    bool sweep_taper_length_endSpecified : 1 = false;
+    bool taper_typeSpecified : 1 = false;
+    bool antialias_filter_frequencySpecified : 1 = false;
+    bool antialias_filter_slopeSpecified : 1 = false;
+    bool notch_filter_freqSpecified : 1 = false;
+    bool notch_filter_slopeSpecified : 1 = false;
+    bool lowcut_freqSpecified : 1 = false;
+    bool high_cut_freqSpecified : 1 = false;
+    bool lowcut_slopeSpecified : 1 = false;
+    bool highcut_slopeSpecified : 1 = false;
+    bool year_data_recordedSpecified : 1 = false;
+    bool daySpecified : 1 = false;
+    bool hrSpecified : 1 = false;
+    bool minSpecified : 1 = false;
+    bool secSpecified : 1 = false;
+    bool msecSpecified : 1 = false;
+    bool time_weighting_factorSpecified : 1 = false;
+    bool group_number_of_roll_sw_1Specified : 1 = false;
+    bool group_number_of_tr1Specified : 1 = false;
+    bool group_number_of_last_traceSpecified : 1 = false;
+    bool gap_sizeSpecified : 1 = false;
+    bool over_travelSpecified : 1 = false;
+    bool taperSpecified : 1 = false;
+    bool TriggerIntervalSpecified : 1 = false;
+    bool headingSpecified : 1 = false;
+    bool rollSpecified : 1 = false;
+    bool pitchSpecified : 1 = false;
+    bool trc_numSpecified : 1 = false;
+
+    friend bool operator==(const BinaryTrace&, const BinaryTrace&) = default;
+};
+
+}  // namespace ov

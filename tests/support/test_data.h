@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+namespace ov::test {
+
+// Folder of outside test data (../shared/data); empty when it is absent, and tests then skip.
+std::string sharedDataDir();
+// A fresh temporary folder for one test, removed by the caller or at exit.
+std::string makeTempDir(const std::string& prefix = "ordovik-test-");
+
+}  // namespace ov::test
