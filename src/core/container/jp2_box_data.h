@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@ struct jp2_box_data {
     std::optional<std::string> box_label;  // none when no header was readable
     bool xl_box = false;
     bool zero_length_box = false;
+    // The four type bytes as stored (box_label stops at the first zero byte; listings show all).
+    std::array<unsigned char, 4> type_bytes{};
 };
 
 }  // namespace ov

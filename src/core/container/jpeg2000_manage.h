@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -16,6 +18,9 @@ namespace ov {
 // program's XML boxes (sxml, hxml). One walker serves one short user action: open, work, close.
 // Opened for writing it holds an exclusive advisory lock (flock), so two walkers, in one
 // process or two, never write the same file at once; a refused lock falls back to read-only.
+// A read-only walker holds a shared lock, so no writer starts while it reads; when even that is
+// refused (a writer holds the file), open fails with a message. Files of 4 GiB or more are
+// refused: box positions and lengths are 32-bit.
 class JPEG2000_Manage {
 public:
     JPEG2000_Manage();
@@ -32,6 +37,11 @@ public:
     bool zero_length_box = false;
     // Text of the last failure that the window would show in a message box (open failures).
     std::string last_error;
+    // copy_box moves data through one buffer of this many bytes; tests may lower it.
+    static constexpr std::size_t kCopyBufferSize = 5000000;
+    std::size_t copy_buffer_size = kCopyBufferSize;
+    // The four type bytes of the header read last.
+    std::array<unsigned char, 4> last_box_type() const;
 
     bool open(const std::string& path);
     bool close();
@@ -42,7 +52,11 @@ public:
     void go_to_top_of_file();
     bool find_box(std::string_view box_label);
     std::vector<jp2_box_data> get_box_data();
+    // Answers false (after copying what it could) when the input ends inside the box or the
+    // output refuses a write, so a caller never takes a cut copy for a whole one.
     bool copy_box(std::iostream& input_stream, std::ostream& output_stream);
+    // Answers false when the last box has length 0 but the file is open read-only or the
+    // write fails; true when the field now holds the box's length or nothing needed fixing.
     bool fix_zero_length_box();
     // Length of the open file in bytes.
     std::uint64_t stream_length();

@@ -1,0 +1,337 @@
+#include "container/jpeg2000_manage.h"
+
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <istream>
+#include <stdexcept>
+
+namespace ov {
+
+namespace {
+
+constexpr std::uint64_t kFourGiB = 4294967296ull;
+
+std::uint32_t readBigEndian32(const unsigned char* b) {
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
+           std::uint32_t(b[3]);
+}
+
+void writeBigEndian32(std::ostream& out, std::uint32_t v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.write(b, 4);
+}
+
+// Length of any seekable stream; the read position is kept. -1 when the stream cannot seek.
+std::int64_t lengthOf(std::istream& s) {
+    s.clear();
+    const auto here = s.tellg();
+    if (here == std::streampos(-1)) return -1;
+    s.seekg(0, std::ios::end);
+    const auto end = s.tellg();
+    s.seekg(here);
+    return end == std::streampos(-1) ? -1 : std::int64_t(end);
+}
+
+std::string errnoText(const std::string& path) {
+    return path + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+struct JPEG2000_Manage::Impl {
+    int fd = -1;
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer;
+    std::unique_ptr<std::iostream> stream;
+};
+
+JPEG2000_Manage::JPEG2000_Manage() : impl_(std::make_unique<Impl>()) {}
+
+JPEG2000_Manage::~JPEG2000_Manage() { close(); }
+
+std::array<unsigned char, 4> JPEG2000_Manage::last_box_type() const {
+    return {type_bytes_[0], type_bytes_[1], type_bytes_[2], type_bytes_[3]};
+}
+
+bool JPEG2000_Manage::open(const std::string& path) {
+    close();
+    last_error.clear();
+    if (path.empty()) return false;
+    filename = path;
+
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        last_error = errnoText(path);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        last_error = path + ": not a regular file";
+        return false;
+    }
+
+    // A file without write permission is the read-only attribute's counterpart; the mode bits
+    // count too, so that a privileged user does not write a file marked read-only.
+    int fd = -1;
+    read_only = ::access(path.c_str(), W_OK) != 0 ||
+                (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (!read_only) {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        // Held by another walker (or not writable after all): read it shared, as the
+        // exclusive open's fallback.
+        read_only = fd < 0;
+    }
+    if (read_only) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            last_error = errnoText(path);
+            return false;
+        }
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            last_error = busy ? path + ": the file is being written by another process"
+                              : errnoText(path);
+            ::close(fd);
+            return false;
+        }
+    }
+
+    if (::fstat(fd, &st) != 0) {
+        last_error = errnoText(path);
+        ::close(fd);
+        return false;
+    }
+    if (std::uint64_t(st.st_size) >= kFourGiB) {
+        last_error = path + ": the file is 4 GiB or larger; box positions and lengths are 32-bit, "
+                            "so it cannot be read as an Ordovik file";
+        ::close(fd);
+        return false;
+    }
+
+    const auto mode = read_only ? std::ios::in | std::ios::binary
+                                : std::ios::in | std::ios::out | std::ios::binary;
+    auto buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, mode, 1 << 16);
+    if (!buffer->is_open()) {
+        last_error = path + ": cannot create a stream over the file";
+        ::close(fd);  // the buffer did not take the descriptor
+        return false;
+    }
+    impl_->fd = fd;
+    impl_->buffer = std::move(buffer);
+    impl_->stream = std::make_unique<std::iostream>(impl_->buffer.get());
+    filestream = impl_->stream.get();
+    input_file_is_open = true;
+    return true;
+}
+
+bool JPEG2000_Manage::close() {
+    if (impl_->stream) impl_->stream->flush();
+    impl_->stream.reset();
+    impl_->buffer.reset();  // closes the descriptor and with it the lock
+    impl_->fd = -1;
+    filestream = nullptr;
+    input_file_is_open = false;
+    return true;
+}
+
+bool JPEG2000_Manage::is_valid_jp2() {
+    if (!input_file_is_open) return false;
+    go_to_top_of_file();
+    const auto label = get_next_box_header(*filestream);
+    if (!label || *label != "jP  ") return false;
+    go_to_top_of_file();
+    return true;
+}
+
+std::optional<std::string> JPEG2000_Manage::get_next_box_header(std::iostream& stream) {
+    stream.clear();
+    const std::int64_t start = stream.tellg();
+    const std::int64_t length = lengthOf(stream);
+    if (start < 0 || length < 0 || start >= length) return std::nullopt;
+
+    // A header cut short by the end of the stream is no header; the stream is left at the end and
+    // box_length tells how many bytes were left over.
+    auto cutShort = [&]() -> std::optional<std::string> {
+        stream.clear();
+        stream.seekg(length);
+        box_length = std::uint32_t(std::min<std::int64_t>(length - start, 0xFFFFFFFF));
+        xl_box = false;
+        zero_length_box = false;
+        return std::nullopt;
+    };
+
+    unsigned char header[8];
+    if (!stream.read(reinterpret_cast<char*>(header), 8)) return cutShort();
+    box_length = readBigEndian32(header);
+    zero_length_box = false;
+    if (box_length == 0) {
+        zero_length_box = true;
+        box_length = std::uint32_t(std::min<std::int64_t>(length - start, 0xFFFFFFFF));
+    }
+    std::memcpy(type_bytes_, header + 4, 4);
+    xl_box = false;
+    if (!zero_length_box && box_length == 1) {
+        xl_box = true;
+        if (!stream.read(reinterpret_cast<char*>(xl_bytes_), 8)) return cutShort();
+        if (xl_bytes_[0] | xl_bytes_[1] | xl_bytes_[2] | xl_bytes_[3]) return std::nullopt;
+        box_length = readBigEndian32(xl_bytes_ + 4);
+    }
+    const auto* end = static_cast<const unsigned char*>(std::memchr(type_bytes_, 0, 4));
+    return std::string(reinterpret_cast<const char*>(type_bytes_),
+                       end ? std::size_t(end - type_bytes_) : 4);
+}
+
+bool JPEG2000_Manage::skip_box_contents(std::iostream& stream) {
+    stream.clear();
+    const std::int64_t here = stream.tellg();
+    const std::int64_t length = lengthOf(stream);
+    if (here < 0 || length < 0) return false;
+    const std::uint32_t headerSize = xl_box ? 16 : 8;
+    // In 64 bits: a length that would wrap around 32 bits, or one shorter than its own header,
+    // must not move the stream backwards (a walk would never end).
+    const std::int64_t end = here + std::int64_t(box_length) - headerSize;
+    if (box_length < headerSize || end >= length) {
+        stream.seekg(length);
+        return false;
+    }
+    stream.seekg(end);
+    return true;
+}
+
+void JPEG2000_Manage::go_to_top_of_file() {
+    if (!input_file_is_open) return;
+    filestream->clear();
+    filestream->seekg(0);
+}
+
+bool JPEG2000_Manage::find_box(std::string_view box_label) {
+    if (!input_file_is_open) return false;
+    if (!is_valid_jp2()) return false;
+    auto& s = *filestream;
+    const std::int64_t length = lengthOf(s);
+    auto label = get_next_box_header(s);
+    while (label) {
+        if (*label == box_label) {
+            go_to_top_of_file();
+            return true;
+        }
+        skip_box_contents(s);
+        if (std::int64_t(s.tellg()) == length - 1) {
+            go_to_top_of_file();
+            return false;
+        }
+        label = get_next_box_header(s);
+    }
+    // An unreadable extended length leaves the stream inside the file; the search ends at the end.
+    s.clear();
+    s.seekg(length);
+    return false;
+}
+
+std::vector<jp2_box_data> JPEG2000_Manage::get_box_data() {
+    std::vector<jp2_box_data> boxes;
+    if (!input_file_is_open) return boxes;
+    auto& s = *filestream;
+    go_to_top_of_file();
+    const std::int64_t length = lengthOf(s);
+    for (std::int64_t at = s.tellg(); at >= 0 && at < length; at = s.tellg()) {
+        jp2_box_data box;
+        box.position = std::uint32_t(s.tellg());
+        const auto label = get_next_box_header(s);
+        box.box_label = label;
+        box.box_length = box_length;
+        box.xl_box = xl_box;
+        box.zero_length_box = zero_length_box;
+        box.type_bytes = last_box_type();
+        boxes.push_back(box);
+        if (!label) {
+            // Past an unreadable header the next box's start is unknown: the listing ends here.
+            s.clear();
+            s.seekg(length);
+            break;
+        }
+        skip_box_contents(s);
+    }
+    return boxes;
+}
+
+bool JPEG2000_Manage::copy_box(std::iostream& input_stream, std::ostream& output_stream) {
+    input_stream.clear();
+    const auto start = input_stream.tellg();
+    if (!get_next_box_header(input_stream)) {
+        input_stream.clear();
+        input_stream.seekg(start);
+        return false;
+    }
+    input_stream.seekg(start);  // back over the header: the copy includes it
+    std::uint64_t remaining = box_length;
+    const std::size_t bufferSize = std::max<std::size_t>(copy_buffer_size, 1);
+    std::vector<char> buffer(std::size_t(std::min<std::uint64_t>(remaining, bufferSize)));
+    while (remaining > 0) {
+        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(remaining, buffer.size()));
+        input_stream.read(buffer.data(), std::streamsize(chunk));
+        const auto got = std::size_t(input_stream.gcount());
+        output_stream.write(buffer.data(), std::streamsize(got));
+        if (got < chunk || !output_stream) return false;
+        remaining -= chunk;
+    }
+    return true;
+}
+
+bool JPEG2000_Manage::fix_zero_length_box() {
+    if (!input_file_is_open) return false;
+    const auto boxes = get_box_data();
+    if (boxes.empty()) return true;
+    const auto& last = boxes.back();
+    auto& s = *filestream;
+    s.clear();
+    s.seekp(last.position);
+    if (!last.zero_length_box) return true;
+    if (read_only) return false;
+    writeBigEndian32(s, last.box_length);
+    s.flush();
+    return bool(s);
+}
+
+std::uint64_t JPEG2000_Manage::stream_length() {
+    if (!input_file_is_open) return 0;
+    filestream->flush();
+    struct stat st {};
+    if (::fstat(impl_->fd, &st) != 0) return 0;
+    return std::uint64_t(st.st_size);
+}
+
+bool JPEG2000_Manage::truncate(std::uint64_t length) {
+    if (!input_file_is_open || read_only) return false;
+    auto& s = *filestream;
+    s.clear();
+    const std::int64_t here = s.tellp();
+    s.flush();
+    if (!s || ::ftruncate(impl_->fd, off_t(length)) != 0) return false;
+    // Re-seek so the stream's buffer forgets bytes that are no longer in the file.
+    s.seekp(std::min<std::int64_t>(here < 0 ? 0 : here, std::int64_t(length)));
+    return bool(s);
+}
+
+void JPEG2000_Manage::Write_Box_Header_to_MemoryStream(std::string_view box_label, std::ostream& bw,
+                                                       std::string_view ms) {
+    if (ms.size() > 0xFFFFFFFFull - 8)
+        throw std::length_error("box contents too long for a 32-bit box length");
+    writeBigEndian32(bw, std::uint32_t(ms.size() + 8));
+    // Types are four bytes; a shorter label is padded with zero bytes, which end the type text.
+    char type[4] = {};
+    std::memcpy(type, box_label.data(), std::min<std::size_t>(box_label.size(), 4));
+    bw.write(type, 4);
+}
+
+}  // namespace ov
