@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "image/grey_bitmap.h"
+#include "image/window_samples.h"
+#include "model/jpeg2000_segy.h"
+
+namespace ov {
+
+// A rectangle of the section image: on the full-resolution canvas before a decode, at the
+// reduced resolution after it.
+struct Roi {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend bool operator==(const Roi&, const Roi&) = default;
+};
+
+// A 32-bit image drawn by the caller (4 bytes per pixel in memory order B, G, R, A), seen
+// without copying.
+struct Bitmap32View {
+    const std::uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // bytes per row
+};
+
+// Decodes windows of an Ordovik file's section at reduced resolutions, turns them into the
+// source amplitudes with the header record's scale, and maps them to grey. One decoder serves
+// one file; the file is opened anew for every decode and closed again, so nothing is held
+// between decodes. Free of any window system.
+//
+// Typical use (the viewer): open(path); then for the overview setROI(), discard_levels(d),
+// bitmap(); for a zoomed window set roi (full-resolution coordinates), discard_levels(d),
+// bitmap(). After each decode roi, maxvalue(), xmin and xmax describe the decoded window.
+class ordovik {
+public:
+    ordovik();
+
+    // Header record read on open; none for a plain JP2 file. The viewer takes it as its jp2.
+    std::optional<JPEG2000_SEGY> ordovik_hdr;
+    // Before a decode: the region to decode, full-resolution canvas coordinates. After: the
+    // decoded region at the reduced resolution (span a..b becomes ceil(a/2^d)..ceil(b/2^d),
+    // clipped to the image).
+    Roi roi;
+    // Smallest and largest amplitude of the last decoded window.
+    float xmin = 0;
+    float xmax = 0;
+
+    // True when the file is a JP2 file whose codestream could be read. A file without JP2
+    // signature answers false and leaves the decoder as it was; a damaged codestream answers
+    // false with OpenJPEG's message in last_error(). A file without sxml box opens (its
+    // samples are scaled by 255).
+    bool open(const std::string& path);
+    // Reads the sxml box anew with a fresh box walker; a failure when no file is open, the file
+    // has no sxml box or its record cannot be read.
+    Result<JPEG2000_SEGY> get_sxml_header() const;
+
+    std::int32_t width() const { return src_width_; }
+    std::int32_t height() const { return src_height_; }
+    // roi := the whole image.
+    void setROI();
+
+    std::int32_t discard_levels() const { return discard_levels_; }
+    // Stores the value, at most number_of_dwt_levels() (and not below 0).
+    void discard_levels(std::int32_t value);
+
+    // Decodes roi at discard_levels(), rewrites roi to the reduced region and answers the
+    // amplitudes. A window that lies outside the image answers no samples. Failures (damaged
+    // codestream, unreadable file, a window too large for memory) give a message and leave
+    // roi, maxvalue, xmin and xmax as they were.
+    Result<WindowSamples> get_current_window_data();
+    // The window of roi mapped to grey: signed images white at and below zero, darkening to
+    // black at half of xmax; unsigned images xmin black to xmax white. An empty bitmap when the
+    // window has no samples. A window of equal amplitudes is mid-grey (unsigned), or white
+    // (signed, largest amplitude not above 0).
+    Result<GreyBitmap> bitmap();
+    // An 8-bit grey bitmap of bmIn's size whose index is the first byte (blue) of each pixel.
+    static GreyBitmap get_bitmap(const Bitmap32View& bmIn);
+
+    // State read on open and by the last decode.
+    bool valid_ordovik() const { return valid_ordovik_; }
+    const std::string& ordovik_file_name() const { return ordovik_file_name_; }
+    std::int32_t sign() const { return sign_; }
+    std::int32_t precision() const { return precision_; }
+    std::int32_t number_of_dwt_levels() const { return number_of_dwt_levels_; }
+    std::int32_t max_layers() const { return max_layers_; }
+    std::int32_t src_x_origin() const { return src_x_origin_; }
+    std::int32_t src_y_origin() const { return src_y_origin_; }
+    float maxvalue() const { return maxvalue_; }
+    // Why the last open or decode failed.
+    const std::string& last_error() const { return last_error_; }
+
+    // Largest float window, in bytes, that a decode may allocate; larger windows are refused
+    // with a message. Defaults to half of the physical memory.
+    void setMemoryLimit(std::uint64_t bytes) { memory_limit_ = bytes; }
+    std::uint64_t memoryLimit() const { return memory_limit_; }
+
+    // Grey index of amplitude v for a window with the given extremes (the mapping of bitmap()).
+    static std::uint8_t greyIndex(float v, float xmin, float xmax, bool isSigned);
+
+private:
+    bool valid_ordovik_ = false;
+    std::string ordovik_file_name_;
+    std::int32_t src_width_ = 0;
+    std::int32_t src_height_ = 0;
+    std::int32_t src_x_origin_ = 0;
+    std::int32_t src_y_origin_ = 0;
+    std::int32_t sign_ = 0;
+    std::int32_t precision_ = 0;
+    std::int32_t number_of_dwt_levels_ = 0;
+    std::int32_t discard_levels_ = 0;
+    std::int32_t max_layers_ = 0;
+    std::int32_t x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+    float maxvalue_ = 0;
+    std::uint64_t memory_limit_ = 0;
+    std::string last_error_;
+};
+
+}  // namespace ov
