@@ -9,4 +9,5 @@ cmake --build "$BUILD" -j "$(nproc)" >/dev/null
 if [ $# -eq 0 ]; then
   exec "$BUILD/src/cli/ordovik" --help
 fi
-exec "$BUILD/src/cli/ordovik" boxes "$@"
+# Until the viewer exists: list the boxes of the given files.
+exec "$BUILD/src/cli/ordovik" boxes -- "$@"
