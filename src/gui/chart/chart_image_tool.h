@@ -1,0 +1,49 @@
+#pragma once
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+namespace ov {
+
+class Chart;
+class ChartSeries;
+
+// Draws one bitmap stretched over the extent of a series: image column 0 at the series' smallest
+// x, row 0 at its largest y. Because the mapping follows the axes, an inverted axis shows the
+// image mirrored, so picture and scale always agree.
+class ChartImageTool : public QObject {
+    Q_OBJECT
+public:
+    ChartImageTool(Chart& chart, ChartSeries* series);
+
+    void setSeries(ChartSeries* series);
+    ChartSeries* series() const { return series_; }
+    void setImage(const QImage& image);
+    const QImage& image() const { return image_; }
+    bool hasImage() const { return !image_.isNull(); }
+
+    // Smooth (bilinear) scaling instead of nearest pixels.
+    void setSmooth(bool on) { smooth_ = on; }
+    bool smooth() const { return smooth_; }
+
+    // Whether the tool is on the chart. Adding it again puts it on top of the other tools.
+    bool active() const { return active_; }
+
+    // Rectangle in chart pixels covered by the image (empty when it draws nothing).
+    QRectF pixelRect() const;
+
+    // The image in a form that paints fast; converted once per image (and per palette change).
+    const QImage& paintableImage();
+
+private:
+    friend class Chart;
+    Chart& chart_;
+    QPointer<ChartSeries> series_;
+    QImage image_;
+    QImage converted_;
+    qint64 convertedKey_ = -1;
+    bool smooth_ = false;
+    bool active_ = false;
+};
+
+}  // namespace ov

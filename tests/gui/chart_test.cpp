@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "gui/chart/chart.h"
+
+using namespace ov;
+
+namespace {
+
+// A chart of fixed size with a two-point series spanning x 1..101 and y -400..0, like the
+// viewer's registration points.
+struct ChartFixture : ::testing::Test {
+    Chart chart;
+    ChartSeries* points = nullptr;
+    void SetUp() override {
+        chart.resize(800, 500);
+        points = chart.addSeries(SeriesKind::Points, "registration");
+        points->add(1, 0);
+        points->add(101, -400);
+        chart.refresh();
+    }
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(pos), chart.customPlot()->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(chart.customPlot(), &e);
+    }
+};
+
+}  // namespace
+
+TEST_F(ChartFixture, AutomaticAxesSpanTheSeriesExactly) {
+    EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 1);
+    EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 101);
+    EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -400);
+    EXPECT_DOUBLE_EQ(chart.leftAxis().maximum(), 0);
+}
+
+TEST_F(ChartFixture, PixelsAndValuesConvertBothWaysOnEveryAxisAndDirection) {
+    chart.rightAxis().setMinMax(-300, 0);
+    chart.topAxis().setMinMax(0, 50);
+    for (AxisPosition p : {AxisPosition::Bottom, AxisPosition::Left, AxisPosition::Right, AxisPosition::Top}) {
+        for (bool inverted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "axis " << int(p) << " inverted " << inverted);
+            ChartAxis& a = chart.axis(p);
+            a.setInverted(inverted);
+            chart.refresh();
+            const double lo = a.minimum(), hi = a.maximum();
+            EXPECT_GT(a.pixelLength(), 100);
+            // The axis' ends map to its end pixels, in the order its direction says.
+            const bool minAtStart = a.isHorizontal() != inverted;
+            EXPECT_NEAR(a.valueToPixel(lo), minAtStart ? a.startPixel() : a.endPixel(), 1.0);
+            EXPECT_NEAR(a.valueToPixel(hi), minAtStart ? a.endPixel() : a.startPixel(), 1.0);
+            for (double v : {lo, (lo + hi) / 3, hi}) EXPECT_NEAR(a.pixelToValue(a.valueToPixel(v)), v, 1e-9);
+            a.setInverted(false);
+        }
+    }
+}
+
+TEST_F(ChartFixture, ZoomToPixelRectShowsTheValuesUnderTheRectAndUndoRestoresTheWhole) {
+    QSignalSpy zoomed(&chart, &Chart::zoomed);
+    QSignalSpy unzoomed(&chart, &Chart::unzoomed);
+    ChartAxis& b = chart.bottomAxis();
+    ChartAxis& l = chart.leftAxis();
+    const QRectF r(QPointF(b.valueToPixel(21), l.valueToPixel(-100)), QPointF(b.valueToPixel(41), l.valueToPixel(-200)));
+    chart.zoomToPixelRect(r);
+    EXPECT_EQ(zoomed.count(), 1);
+    EXPECT_TRUE(chart.isZoomed());
+    EXPECT_NEAR(b.minimum(), 21, 1e-9);
+    EXPECT_NEAR(b.maximum(), 41, 1e-9);
+    EXPECT_NEAR(l.minimum(), -200, 1e-9);
+    EXPECT_NEAR(l.maximum(), -100, 1e-9);
+
+    chart.undoZoom();
+    EXPECT_EQ(unzoomed.count(), 1);
+    EXPECT_FALSE(chart.isZoomed());
+    EXPECT_DOUBLE_EQ(b.minimum(), 1);
+    EXPECT_DOUBLE_EQ(l.minimum(), -400);
+}
+
+TEST_F(ChartFixture, MouseDragsZoomUndoPanAndClickAsTheirSignalsSay) {
+    QSignalSpy zoomed(&chart, &Chart::zoomed);
+    QSignalSpy unzoomed(&chart, &Chart::unzoomed);
+    QSignalSpy scrolled(&chart, &Chart::scrolled);
+    QSignalSpy clicked(&chart, &Chart::clicked);
+    const QPoint c = chart.plotRect().center();
+
+    // Left drag to the right and down: zoom to that rectangle.
+    mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, c + QPoint(50, 30), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, c + QPoint(100, 60), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, c + QPoint(100, 60), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(zoomed.count(), 1);
+    EXPECT_LT(chart.bottomAxis().maximum() - chart.bottomAxis().minimum(), 100);
+    EXPECT_EQ(clicked.count(), 0);
+
+    // Right drag: pan, range width kept.
+    const double width = chart.bottomAxis().maximum() - chart.bottomAxis().minimum();
+    const double before = chart.bottomAxis().minimum();
+    mouse(QEvent::MouseButtonPress, c, Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseMove, c + QPoint(40, 0), Qt::NoButton, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, c + QPoint(40, 0), Qt::RightButton, Qt::NoButton);
+    EXPECT_GE(scrolled.count(), 1);
+    EXPECT_LT(chart.bottomAxis().minimum(), before);  // dragging right shows what lay left
+    EXPECT_NEAR(chart.bottomAxis().maximum() - chart.bottomAxis().minimum(), width, 1e-9);
+
+    // Left drag back to the left: undo.
+    mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, c - QPoint(60, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, c - QPoint(60, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(unzoomed.count(), 1);
+    EXPECT_DOUBLE_EQ(chart.bottomAxis().minimum(), 1);
+
+    // A press and release in place is a click carrying the values under the mouse.
+    mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(clicked.count(), 1);
+    const auto e = clicked.at(0).at(0).value<ov::ChartMouseEvent>();
+    EXPECT_NEAR(e.x, chart.bottomAxis().pixelToValue(c.x()), 1e-9);
+    EXPECT_NEAR(e.y, chart.leftAxis().pixelToValue(c.y()), 1e-9);
+    EXPECT_EQ(e.button, Qt::LeftButton);
+}
+
+TEST_F(ChartFixture, ZoomForbiddenTurnsALeftDragIntoMovesWithTheButtonHeld) {
+    chart.setZoomAllowed(false);
+    QSignalSpy zoomed(&chart, &Chart::zoomed);
+    QSignalSpy moved(&chart, &Chart::mouseMoved);
+    const QPoint c = chart.plotRect().center();
+    mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, c + QPoint(80, 40), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, c + QPoint(80, 40), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(zoomed.count(), 0);
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_TRUE(moved.at(0).at(0).value<ov::ChartMouseEvent>().buttons & Qt::LeftButton);
+}
+
+TEST_F(ChartFixture, ImageToolStretchesTheBitmapOverTheSeriesAndMirrorsOnAnInvertedAxis) {
+    // Left half black, right half white; the image tool maps column 0 to the series' smallest x.
+    QImage img(2, 1, QImage::Format_Indexed8);
+    img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    img.setPixel(0, 0, 0);
+    img.setPixel(1, 0, 1);
+    ChartImageTool* tool = chart.createImageTool(points);
+    tool->setImage(img);
+    chart.addTool(tool);
+    chart.setBackWallColor(QColor(64, 64, 64));
+    points->setPointerSize(0);
+
+    auto greyAt = [&](double x) {
+        const QImage shot = chart.toImage();
+        return qGray(shot.pixel(int(chart.bottomAxis().valueToPixel(x)), int(chart.leftAxis().valueToPixel(-200))));
+    };
+    EXPECT_LT(greyAt(20), 30);
+    EXPECT_GT(greyAt(80), 225);
+    const QRectF r = tool->pixelRect();
+    EXPECT_NEAR(r.left(), chart.bottomAxis().valueToPixel(1), 1);
+    EXPECT_NEAR(r.right(), chart.bottomAxis().valueToPixel(101), 1);
+
+    chart.bottomAxis().setInverted(true);
+    EXPECT_LT(greyAt(20), 30);   // still black at x 20, now drawn on the right
+    EXPECT_GT(greyAt(80), 225);
+    EXPECT_GT(chart.bottomAxis().valueToPixel(20), chart.bottomAxis().valueToPixel(80));
+
+    // Off the chart the image is not drawn: the back wall shows.
+    chart.removeTool(tool);
+    EXPECT_NEAR(greyAt(20), 64, 3);
+}
+
+TEST_F(ChartFixture, RepaintSuspendedDefersAutomaticLimitsUntilTheLastResume) {
+    chart.suspendRepaint();
+    chart.suspendRepaint();
+    points->add(201, -800);
+    chart.refresh();
+    EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 101);
+    chart.resumeRepaint();
+    EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 101);
+    chart.resumeRepaint();
+    EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 201);
+    EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -800);
+}
+
+TEST_F(ChartFixture, CustomLabelsReplaceTheAutomaticTicksAtTheirValues) {
+    ChartAxis& b = chart.bottomAxis();
+    b.setCustomLabelsOnly(true);
+    chart.refresh();
+    EXPECT_TRUE(b.qcpAxis()->tickVectorLabels().isEmpty());
+    b.addCustomLabel(10, "ten");
+    b.addCustomLabel(50.5, "fifty and a half");
+    b.addCustomLabel(500, "outside");
+    chart.refresh();
+    EXPECT_EQ(b.qcpAxis()->tickVector(), (QVector<double>{10, 50.5}));
+    EXPECT_EQ(b.qcpAxis()->tickVectorLabels(), (QVector<QString>{"ten", "fifty and a half"}));
+    b.clearCustomLabels();
+    b.setCustomLabelsOnly(false);
+    chart.refresh();
+    EXPECT_GT(b.qcpAxis()->tickVector().size(), 2);
+}
+
+TEST_F(ChartFixture, LineKeepsItsPointOrderAndBreaksAtNaN) {
+    ChartSeries* line = chart.addSeries(SeriesKind::Line, "horizon");
+    line->add(50, -10);
+    line->add(10, -20);
+    line->addBreak(30);
+    line->add(70, -30);
+    chart.refresh();
+    auto* curve = qobject_cast<QCPCurve*>(line->plottable());
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->data()->size(), 4);
+    EXPECT_EQ(curve->data()->at(0)->key, 50);
+    EXPECT_EQ(curve->data()->at(1)->key, 10);
+    EXPECT_TRUE(std::isnan(curve->data()->at(2)->value));
+    EXPECT_EQ(line->nearestPoint(QPointF(chart.bottomAxis().valueToPixel(10.3), chart.leftAxis().valueToPixel(-20)), 5), 1);
+}
+
+TEST_F(ChartFixture, PngExportHasTheChartSizeAndShowsTheHeader) {
+    QTemporaryDir dir;
+    chart.setHeaderText("/data/line 1.jp2");
+    const QString path = dir.filePath("chart.png");
+    ASSERT_TRUE(chart.savePng(path));
+    QImage saved(path);
+    EXPECT_EQ(saved.size(), chart.size());
+    EXPECT_EQ(chart.headerText(), "/data/line 1.jp2");
+    // The header takes room above the plot.
+    EXPECT_GT(chart.plotRect().top(), 20);
+}
