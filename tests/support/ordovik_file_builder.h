@@ -75,6 +75,9 @@ struct OrdovikFileParams {
     std::vector<RawBox> foreignBoxes;   // right after the codestream, before sxml
     std::vector<RawBox> trailingBoxes;  // after sxml and hxml
     bool zeroLengthLastBox = false;     // the last box's length field becomes 0
+    // A JP2 file already written by writeSectionJp2 with these image parameters, copied
+    // instead of encoding again (large benchmark lines).
+    std::string imageFrom;
 };
 
 // The header record a file built from these parameters carries (no file needed).

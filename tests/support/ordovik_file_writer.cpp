@@ -1,5 +1,6 @@
 // The file half of the builder: kept apart from the record half so that tests needing only
 // the record or the image do not link the box walker.
+#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -10,7 +11,13 @@
 namespace ov::test {
 
 void buildOrdovikFile(const std::string& path, const OrdovikFileParams& p) {
-    if (auto r = writeSectionJp2(path, p.image); !r) throw std::runtime_error(r.error());
+    if (!p.imageFrom.empty()) {
+        std::error_code ec;
+        std::filesystem::copy_file(p.imageFrom, path, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) throw std::runtime_error("cannot copy " + p.imageFrom + ": " + ec.message());
+    } else if (auto r = writeSectionJp2(path, p.image); !r) {
+        throw std::runtime_error(r.error());
+    }
     JPEG2000_Manage m;
     if (!m.open(path) || m.read_only)
         throw std::runtime_error("cannot open " + path + " for writing: " + m.last_error);

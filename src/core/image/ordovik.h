@@ -95,8 +95,9 @@ public:
     // Why the last open or decode failed.
     const std::string& last_error() const { return last_error_; }
 
-    // Largest float window, in bytes, that a decode may allocate; larger windows are refused
-    // with a message. Defaults to half of the physical memory.
+    // Bytes of decoded samples a decode may allocate (8 per sample: OpenJPEG's integers and
+    // our floats); larger windows are refused with a message before anything is allocated.
+    // 0 (the default) = half of the physical memory.
     void setMemoryLimit(std::uint64_t bytes) { memory_limit_ = bytes; }
     std::uint64_t memoryLimit() const { return memory_limit_; }
 
