@@ -235,6 +235,15 @@ NavError NavigationStore::CalculateHeadings(const GeographicLib::Geodesic& geode
         lons[i] = sumLon / count;
     }
 
+    headingsAlongTrack(geodesic, lats, lons, heading);
+    return std::nullopt;
+}
+
+void NavigationStore::headingsAlongTrack(const GeographicLib::Geodesic& geodesic,
+                                         const std::vector<double>& lats, const std::vector<double>& lons,
+                                         std::vector<double>& heading) {
+    const std::size_t n = std::min(lats.size(), lons.size());
+    heading.assign(n, 0.0);
     auto azimuth = [&](std::size_t from, std::size_t to) {
         const bool zeroFrom = lats[from] == 0 && lons[from] == 0;
         const bool zeroTo = lats[to] == 0 && lons[to] == 0;
@@ -247,18 +256,16 @@ NavError NavigationStore::CalculateHeadings(const GeographicLib::Geodesic& geode
 
     if (n == 2) {
         // No interior trace to take a heading from: both ends take the one segment's.
-        const double azi = coincide(0, 1) ? 0.0 : azimuth(0, 1);
-        heading[0] = heading[1] = azi;
-        return std::nullopt;
+        heading[0] = heading[1] = coincide(0, 1) ? 0.0 : azimuth(0, 1);
+        return;
     }
-    if (n < 3) return std::nullopt;
+    if (n < 3) return;
     for (std::size_t j = 1; j + 1 < n; ++j) {
         const double azi = azimuth(j - 1, j + 1);
         heading[j] = coincide(j - 1, j + 1) ? heading[j - 1] : azi;
     }
     heading[0] = heading[1];
     heading[n - 1] = heading[n - 2];
-    return std::nullopt;
 }
 
 double NavigationStore::acrossTrackRange(double v, double d, double c) {
