@@ -2,38 +2,38 @@
 #include <istream>
 #include <ostream>
 
-#include "container/jpeg2000_manage.h"
+#include "container/xml_box.h"
 #include "container/xml_codec.h"
 #include "model/horizon_records.h"
 #include "model/jpeg2000_segy.h"
 
 namespace ov {
 
-template <class Record>
-Result<Record> JPEG2000_Manage::read_xml_box(std::string_view box_label, std::iostream& s) {
+Result<std::string> readXmlBoxDocument(JPEG2000_Manage& walker, std::string_view box_label,
+                                       std::iostream& s) {
     const std::string label(box_label);
-    auto fail = [&](std::string why) { return Result<Record>::failure(std::move(why)); };
+    auto fail = [&](std::string why) { return Result<std::string>::failure(std::move(why)); };
     for (;;) {
-        auto type = get_next_box_header(s);
+        auto type = walker.get_next_box_header(s);
         if (!type) return fail("the file has no " + label + " box");
         if (*type == box_label) break;
-        if (!skip_box_contents(s)) return fail("the file has no " + label + " box");
+        if (!walker.skip_box_contents(s)) return fail("the file has no " + label + " box");
     }
-    const std::uint32_t headerSize = xl_box ? 16 : 8;
-    if (box_length < headerSize)
+    const std::uint32_t headerSize = walker.xl_box ? 16 : 8;
+    if (walker.box_length < headerSize)
         return fail("the " + label + " box is damaged: its length is shorter than its header");
     s.clear();
     const std::streamoff payloadStart = s.tellg();
     s.seekg(0, std::ios::end);
     const std::streamoff fileEnd = s.tellg();
-    const std::uint64_t payloadSize = box_length - headerSize;
+    const std::uint64_t payloadSize = walker.box_length - headerSize;
     if (payloadStart < 0 || fileEnd < payloadStart ||
         payloadSize > static_cast<std::uint64_t>(fileEnd - payloadStart)) {
         s.clear();
         s.seekg(fileEnd);
         return fail("the " + label + " box runs past the end of the file");
     }
-    // The whole payload in one piece, then decompressed and parsed in memory.
+    // The whole payload in one piece, then decompressed in memory.
     std::string payload(payloadSize, '\0');
     s.seekg(payloadStart);
     if (!s.read(payload.data(), static_cast<std::streamsize>(payloadSize))) {
@@ -42,14 +42,18 @@ Result<Record> JPEG2000_Manage::read_xml_box(std::string_view box_label, std::io
     }
     const bool compressed = payload.size() >= 2 && static_cast<unsigned char>(payload[0]) == 0x1F &&
                             static_cast<unsigned char>(payload[1]) == 0x8B;
-    Result<Record> record = [&] {
-        if (!compressed) return fromXmlDocumentInPlace<Record>(payload);
-        auto document = gzipDecompress(payload);
-        if (!document) return Result<Record>::failure(document.error());
-        std::string().swap(payload);  // the compressed bytes are no longer needed
-        return fromXmlDocumentInPlace<Record>(*document);
-    }();
-    if (!record) return fail("the " + label + " box cannot be read: " + record.error());
+    if (!compressed) return payload;
+    auto document = gzipDecompress(payload);
+    if (!document) return fail("the " + label + " box cannot be read: " + document.error());
+    return document;
+}
+
+template <class Record>
+Result<Record> JPEG2000_Manage::read_xml_box(std::string_view box_label, std::iostream& s) {
+    auto document = readXmlBoxDocument(*this, box_label, s);
+    if (!document) return Result<Record>::failure(document.error());
+    auto record = fromXmlDocumentInPlace<Record>(*document);
+    if (!record) return Result<Record>::failure("the " + std::string(box_label) + " box cannot be read: " + record.error());
     return record;
 }
 

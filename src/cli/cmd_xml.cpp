@@ -1,0 +1,100 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "container/jpeg2000_manage.h"
+#include "container/xml_box.h"
+#include "container/xml_codec.h"
+#include "model/horizon_records.h"
+#include "model/jpeg2000_segy.h"
+
+namespace {
+
+const char* const kHelp =
+    "Usage: ordovik xml [--raw] [--bom] [--] FILE sxml|hxml\n"
+    "\n"
+    "Prints the XML document of an Ordovik file's sxml box (the header record) or hxml box\n"
+    "(the interpretation record) on stdout.\n"
+    "\n"
+    "  (default)  the document as read into its record and written again: the program's\n"
+    "             own canonical form (fields in order, defaults and absent values left out,\n"
+    "             unknown elements dropped except the bounding box's catch-all), so this\n"
+    "             shows what a save by the program would store\n"
+    "  --raw      the stored document exactly as decompressed, without reading it into a\n"
+    "             record (a damaged document is printed as it is)\n"
+    "  --bom      print the UTF-8 byte-order mark (EF BB BF) first\n"
+    "\n"
+    "The byte-order mark is not printed unless --bom is given, also when the stored\n"
+    "document starts with one. Nothing else is added: the output is the document's bytes\n"
+    "with no final line break. The file is only read.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when the file cannot be opened, is not a JP2 file, has\n"
+    "no such box, or its document cannot be decompressed or read (message on stderr);\n"
+    "2 on wrong usage.\n";
+
+constexpr std::string_view bom = "\xEF\xBB\xBF";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "ordovik xml: %s\n", message.c_str());
+    return 1;
+}
+
+int runXml(const std::vector<std::string>& args) {
+    std::vector<std::string> operands;
+    bool raw = false, withBom = false, optionsEnd = false;
+    for (const auto& a : args) {
+        if (optionsEnd || a.size() < 2 || a[0] != '-') {
+            operands.push_back(a);
+        } else if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--raw") {
+            raw = true;
+        } else if (a == "--bom") {
+            withBom = true;
+        } else {
+            std::fprintf(stderr, "ordovik xml: unknown option '%s' (see 'ordovik xml --help')\n", a.c_str());
+            return 2;
+        }
+    }
+    if (operands.size() != 2 || (operands[1] != "sxml" && operands[1] != "hxml")) {
+        std::fputs("ordovik xml: give a FILE and the box, sxml or hxml (see 'ordovik xml --help')\n", stderr);
+        return 2;
+    }
+    const std::string& path = operands[0];
+    const std::string& box = operands[1];
+
+    ov::JPEG2000_Manage walker;
+    if (!walker.open(path))
+        return fail(path + ": cannot open the file" + (walker.last_error.empty() ? "" : ": " + walker.last_error));
+    if (!walker.is_valid_jp2()) return fail(path + ": not a JP2 file");
+    std::string document;
+    if (raw) {
+        auto stored = ov::readXmlBoxDocument(walker, box, *walker.filestream);
+        if (!stored) return fail(path + ": " + stored.error());
+        document = std::move(*stored);
+    } else if (box == "sxml") {
+        auto record = walker.read_xml_box<ov::JPEG2000_SEGY>(box, *walker.filestream);
+        if (!record) return fail(path + ": " + record.error());
+        document = ov::toXmlDocument(*record);
+    } else {
+        auto record = walker.read_xml_box<ov::horizontoplevel>(box, *walker.filestream);
+        if (!record) return fail(path + ": " + record.error());
+        document = ov::toXmlDocument(*record);
+    }
+    walker.close();
+
+    std::string_view body = document;
+    if (body.substr(0, 3) == bom) body.remove_prefix(3);
+    if (withBom) std::fwrite(bom.data(), 1, bom.size(), stdout);
+    std::fwrite(body.data(), 1, body.size(), stdout);
+    if (std::fflush(stdout) != 0) return fail("cannot write to standard output");
+    return 0;
+}
+
+ov::cli::Registration reg({"xml", "print the sxml or hxml document of an Ordovik file", &runXml});
+
+}  // namespace
