@@ -32,7 +32,9 @@ std::string commandLineUsage(const std::string& programName) {
            "  SOUND_SPEED          mean sound speed in m/s, for example 1500\n"
            "  TRACES_PER_FRAME     traces in each PNG frame (below 2 means 10000)\n"
            "With all three, the line is saved as PNG frames beside FILE\n"
-           "(FILE_traces_A_B.png) and the program ends.\n";
+           "(FILE_traces_A_B.png) and the program ends.\n"
+           "       " + programName + " --open FILE...\n"
+           "  lists every file in the launcher and opens a viewer on each.\n";
 }
 
 Result<LaunchRequest> parseCommandLine(const std::vector<std::string>& args,
@@ -49,6 +51,15 @@ Result<LaunchRequest> parseCommandLine(const std::vector<std::string>& args,
         }
     }
     if (args.empty()) return r;
+    if (args[0] == "--open") {
+        if (args.size() < 2) return Result<LaunchRequest>::failure("--open needs at least one file");
+        r.mode = LaunchRequest::Mode::ViewFiles;
+        r.paths.assign(args.begin() + 1, args.end());
+        r.path = r.paths.front();
+        return r;
+    }
+    if (!args[0].empty() && args[0][0] == '-' && args[0] != "-")
+        return Result<LaunchRequest>::failure("unknown option " + args[0]);
     if (args.size() > 3)
         return Result<LaunchRequest>::failure("too many arguments (" +
                                               std::to_string(args.size()) +

@@ -11,10 +11,12 @@ namespace ov {
 //   (none)                         an empty launcher
 //   FILE                           open FILE
 //   FILE SOUND_SPEED TRACES        render FILE as PNG frames of TRACES traces and end
+//   --open FILE...                 list every file and open a viewer on each
 struct LaunchRequest {
-    enum class Mode { EmptyLauncher, ViewFile, SnapshotBatch, Help, Version };
+    enum class Mode { EmptyLauncher, ViewFile, ViewFiles, SnapshotBatch, Help, Version };
     Mode mode = Mode::EmptyLauncher;
-    std::string path;
+    std::string path;                // the first (or only) file
+    std::vector<std::string> paths;  // every file of --open
     double soundSpeed = 1500;         // m/s
     double tracesPerFrame = 10000;    // as given; the batch replaces values below 2
 };

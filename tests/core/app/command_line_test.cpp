@@ -19,11 +19,15 @@ TEST(CommandLine, AcceptsNothingAFileOrAFileWithBothBatchNumbers) {
         {{"-h"}, Mode::Help, 1500, 10000},
         {{"line.jp2", "--help"}, Mode::Help, 1500, 10000},
         {{"--version"}, Mode::Version, 1500, 10000},
+        {{"--open", "line.jp2", "b.jp2"}, Mode::ViewFiles, 1500, 10000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const auto r = parseCommandLine(c.args);
         ASSERT_TRUE(r.ok()) << r.error();
+        if (c.mode == Mode::ViewFiles) {
+            EXPECT_EQ(r->paths, (std::vector<std::string>{"line.jp2", "b.jp2"}));
+        }
         EXPECT_EQ(r->mode, c.mode);
         EXPECT_EQ(r->soundSpeed, c.ss);
         EXPECT_EQ(r->tracesPerFrame, c.n);
@@ -47,6 +51,9 @@ TEST(CommandLine, RefusesIncompleteOrNonNumericBatchArgumentsWithAMessageNamingT
         {{"line.jp2", "-1500", "100"}, "above 0 m/s"},
         {{"line.jp2", "1500", "100", "extra"}, "too many arguments"},
         {{""}, "file name is empty"},
+        {{"line.jp2", "b.jp2"}, "'b.jp2' is not a number"},
+        {{"--open"}, "needs at least one file"},
+        {{"--fast", "line.jp2"}, "unknown option --fast"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -1,0 +1,50 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/header_summary.h"
+#include "app/ordovik_file_check.h"
+#include "command.h"
+
+namespace {
+
+int runInfo(const std::vector<std::string>& args) {
+    if (ov::cli::wantsHelp(args)) {
+        std::printf("Usage: ordovik info FILE\n\n"
+                    "Prints the launcher's header summary of an Ordovik file: file name, sample\n"
+                    "format, byte order, samples per trace, traces, amplitude scaling, trace times,\n"
+                    "start and end time and the geographic extent. Lines end in CR LF; numbers and\n"
+                    "dates follow the regional settings of the environment (LANG, LC_ALL).\n");
+        return 0;
+    }
+    if (args.size() != 1) {
+        std::fprintf(stderr, "ordovik info: expected one FILE (see 'ordovik info --help')\n");
+        return 2;
+    }
+    const std::string& path = args[0];
+    const auto check = ov::checkOrdovikFile(path);
+    if (!check.isOrdovik) {
+        if (!ov::canOpenForReading(path))
+            std::fprintf(stderr, "ordovik info: %s: cannot be opened for reading\n", path.c_str());
+        else if (check.isJp2)
+            std::fprintf(stderr, "ordovik info: %s is a plain JP2 file without header record (no sxml box)\n",
+                         path.c_str());
+        else
+            std::fprintf(stderr, "ordovik info: %s is not a valid ordovik file\n", path.c_str());
+        return 1;
+    }
+    const auto record = ov::readHeaderRecord(path);
+    if (!record) {
+        std::fprintf(stderr, "ordovik info: %s\n", record.error().c_str());
+        return 1;
+    }
+    const std::string text =
+        ov::headerSummaryText(path, *record, ov::ValueFormat::fromEnvironment());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputs("\r\n", stdout);
+    return 0;
+}
+
+ov::cli::Registration reg({"info", "print the header summary of an Ordovik file", &runInfo});
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "common/result.h"
+#include "model/jpeg2000_segy.h"
+
+namespace ov {
+
+// What the launcher needs to know of a file before listing it.
+struct OrdovikFileCheck {
+    bool isOrdovik = false;  // a JP2 file with an sxml box
+    bool isJp2 = false;      // any valid JP2 file, Ordovik or plain
+};
+
+// Opens the file with the box walker, tests the signature box and, for a JP2 file, looks for
+// an sxml box; the file is closed again before returning.
+OrdovikFileCheck checkOrdovikFile(const std::string& path);
+
+// True when the file can be opened for reading right now.
+bool canOpenForReading(const std::string& path);
+
+// The header record of the file's sxml box, or why it cannot be had.
+Result<JPEG2000_SEGY> readHeaderRecord(const std::string& path);
+
+}  // namespace ov
