@@ -69,7 +69,8 @@ public:
     // Stores the value, at most number_of_dwt_levels() (and not below 0).
     void discard_levels(std::int32_t value);
 
-    // Decodes roi at discard_levels(), rewrites roi to the reduced region and answers the
+    // Decodes roi at discard_levels() (at most number_of_dwt_levels(): the level set on open
+    // may exceed it), rewrites roi to the reduced region and answers the
     // amplitudes. A window that lies outside the image answers no samples. Failures (damaged
     // codestream, unreadable file, a window too large for memory) give a message and leave
     // roi, maxvalue, xmin and xmax as they were.

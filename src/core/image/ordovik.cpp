@@ -1,0 +1,156 @@
+#include "image/ordovik.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "container/jpeg2000_manage.h"
+#include "image/jp2_adapter.h"
+
+namespace ov {
+
+ordovik::ordovik() = default;
+
+bool ordovik::open(const std::string& path) {
+    {
+        JPEG2000_Manage walker;
+        const bool jp2 = walker.open(path) && walker.is_valid_jp2();
+        walker.close();
+        if (!jp2) {
+            last_error_ = path + " is not a JP2 file";
+            return false;
+        }
+    }
+    // The codestream is read before any state changes, so a damaged file leaves the decoder
+    // as it was, with OpenJPEG's message.
+    auto info = Jp2Adapter::readInfo(path);
+    if (!info) {
+        last_error_ = info.error();
+        return false;
+    }
+    valid_ordovik_ = true;
+    ordovik_file_name_ = path;
+    auto hdr = get_sxml_header();
+    ordovik_hdr = hdr ? std::optional<JPEG2000_SEGY>(std::move(*hdr)) : std::nullopt;
+
+    number_of_dwt_levels_ = info->minDwtLevels;
+    sign_ = info->isSigned ? 1 : 0;
+    precision_ = info->precision;
+    src_width_ = info->component.width;
+    src_height_ = info->component.height;
+    src_x_origin_ = info->component.x;
+    src_y_origin_ = info->component.y;
+
+    // The overview's longer side near 1000 samples; deliberately not limited to the levels.
+    const double r = std::max(src_width_, src_height_) / 1000.0;
+    discard_levels_ = r < 1 ? 0 : static_cast<std::int32_t>(std::ceil(std::log2(r)));
+
+    max_layers_ = 0;
+    x0_ = src_x_origin_;
+    y0_ = src_y_origin_;
+    x1_ = x0_ + src_width_;
+    y1_ = y0_ + src_height_;
+    setROI();
+    last_error_.clear();
+    return true;
+}
+
+Result<JPEG2000_SEGY> ordovik::get_sxml_header() const {
+    if (!valid_ordovik_) return Result<JPEG2000_SEGY>::failure("no file is open");
+    JPEG2000_Manage walker;
+    if (!walker.open(ordovik_file_name_) || !walker.filestream)
+        return Result<JPEG2000_SEGY>::failure("cannot open " + ordovik_file_name_ + ": " + walker.last_error);
+    auto record = walker.read_xml_box<JPEG2000_SEGY>("sxml", *walker.filestream);
+    walker.close();
+    return record;
+}
+
+void ordovik::setROI() {
+    roi = {x0_, y0_, std::abs(x1_ - x0_), std::abs(y1_ - y0_)};
+}
+
+void ordovik::discard_levels(std::int32_t value) {
+    discard_levels_ = std::clamp(value, 0, number_of_dwt_levels_);
+}
+
+Result<WindowSamples> ordovik::get_current_window_data() {
+    if (!valid_ordovik_) return Result<WindowSamples>::failure("no file is open");
+    std::vector<float> buffer;
+    // The level chosen on open may exceed the levels the file has; the library cannot discard
+    // more than those, so the decode stops at the coarsest level there is.
+    const int discard = std::min(discard_levels_, number_of_dwt_levels_);
+    auto region = Jp2Adapter::decodeNormalised(ordovik_file_name_, {roi.x, roi.y, roi.width, roi.height},
+                                               discard, buffer, memory_limit_);
+    if (!region) {
+        last_error_ = region.error();
+        return Result<WindowSamples>::failure(region.error());
+    }
+    roi = {region->x, region->y, region->width, region->height};
+
+    // Amplitude scale from the header record. A record without a usable gain or bit depth
+    // would scale by infinity or zero; such files are scaled like plain JP2 files.
+    double scale = 255;
+    if (ordovik_hdr && ordovik_hdr->FileInfo && ordovik_hdr->FileInfo->jpeg2000_compression_parameters) {
+        const auto& cp = *ordovik_hdr->FileInfo->jpeg2000_compression_parameters;
+        const int b = cp.number_of_significant_bits_in_input_stream;
+        const double g = cp.transform_gain;
+        if (b > 0 && std::isfinite(g) && g != 0) scale = (std::ldexp(1.0, b - 1) - 1) * 2 / g;
+    }
+    maxvalue_ = static_cast<float>(scale);
+
+    WindowSamples window;
+    window.width = region->width;
+    window.height = region->height;
+    window.values = std::move(buffer);
+    const double m = maxvalue_;
+    const float shift = sign_ ? 0.5f : 0.0f;
+    float lo = 0, hi = 0;
+    for (std::size_t i = 0; i < window.values.size(); ++i) {
+        const float v = static_cast<float>((window.values[i] - shift) * m);
+        window.values[i] = v;
+        if (i == 0) lo = hi = v;
+        else if (v < lo) lo = v;
+        else if (v > hi) hi = v;
+    }
+    if (!window.values.empty()) xmin = lo, xmax = hi;
+    return window;
+}
+
+std::uint8_t ordovik::greyIndex(float v, float lo, float hi, bool isSigned) {
+    double index;
+    if (isSigned) {
+        // Zero and negative amplitudes are white; a window without positive amplitude is white.
+        if (v < 0 || !(hi > 0)) return 255;
+        index = std::nearbyint((static_cast<double>(hi) - 2.0 * v) * 255.0 / hi);
+    } else {
+        if (!(hi > lo)) return 128;  // every sample equal: mid-grey
+        index = std::nearbyint((static_cast<double>(v) - lo) * (255.0 / (static_cast<double>(hi) - lo)));
+    }
+    return static_cast<std::uint8_t>(std::clamp(index, 0.0, 255.0));
+}
+
+Result<GreyBitmap> ordovik::bitmap() {
+    auto window = get_current_window_data();
+    if (!window) return Result<GreyBitmap>::failure(window.error());
+    if (window->empty()) return GreyBitmap();
+    GreyBitmap bm(window->width, window->height);
+    const bool isSigned = sign_ != 0;
+    for (int y = 0; y < window->height; ++y) {
+        std::uint8_t* row = bm.row(y);
+        const float* v = window->values.data() + static_cast<std::size_t>(y) * window->width;
+        for (int x = 0; x < window->width; ++x) row[x] = greyIndex(v[x], xmin, xmax, isSigned);
+    }
+    return bm;
+}
+
+GreyBitmap ordovik::get_bitmap(const Bitmap32View& bmIn) {
+    GreyBitmap bm(bmIn.width, bmIn.height);
+    if (!bmIn.bits) return bm;
+    for (int y = 0; y < bm.height; ++y) {
+        const std::uint8_t* in = bmIn.bits + static_cast<std::size_t>(y) * bmIn.stride;
+        std::uint8_t* out = bm.row(y);
+        for (int x = 0; x < bm.width; ++x) out[x] = in[4 * x];
+    }
+    return bm;
+}
+
+}  // namespace ov
