@@ -62,6 +62,9 @@ std::array<unsigned char, 4> JPEG2000_Manage::last_box_type() const {
 bool JPEG2000_Manage::open(const std::string& path) {
     close();
     last_error.clear();
+    box_length = 0xFFFFFFFFu;  // no header read yet
+    xl_box = false;
+    zero_length_box = false;
     if (path.empty()) return false;
     filename = path;
 
