@@ -1,0 +1,120 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "container/jpeg2000_manage.h"
+#include "navigation/navigation_store.h"
+#include "navigation/trace_readout.h"
+
+namespace {
+
+const char* const kHelp =
+    "Usage: ordovik readout [--zone Z] [--] FILE X Y\n"
+    "\n"
+    "Prints what a click on the section chart of an Ordovik file would show: the readout\n"
+    "line and, on a second line, the NMEA GGA sentence of the trace's position.\n"
+    "\n"
+    "  X  chart value on the trace axis; the trace is X rounded half to even and must lie\n"
+    "     in 0 .. number of traces - 1\n"
+    "  Y  chart value on the time axis: the negated two-way time in milliseconds\n"
+    "     (e.g. -12.5 for 12.5 ms below the top)\n"
+    "  --zone Z  UTM zone of projected positions (1..60 north, -1..-60 south); without it\n"
+    "     a projected position gets no GGA sentence\n"
+    "\n"
+    "Example:\n"
+    "    $ ordovik readout line.jp2 3 -12.345\n"
+    "    JD 71 Date : 12/03/2018 19:56:51  Trace : 3  TWT : -12.35 msec  Depth : -9.26 m  "
+    "Position : 17.12653667 N 91.63483833 W\n"
+    "    $GPGGA,195651,1707.5922,N,09138.0903,W,1,08,0.9,545.4,M,46.9,M,,*4D\n"
+    "\n"
+    "When there is no sentence the reason goes to stderr.\n"
+    "Exit status: 0 on success, 1 when the file cannot be read or the click misses the\n"
+    "traces, 2 on wrong usage.\n";
+
+bool parseNumber(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return errno == 0 && end == s.c_str() + s.size() && std::isfinite(v);
+}
+
+ov::Result<ov::JPEG2000_SEGY> readHeaderRecord(const std::string& path) {
+    ov::JPEG2000_Manage walker;
+    if (!walker.open(path))
+        return ov::Result<ov::JPEG2000_SEGY>::failure(
+            walker.last_error.empty() ? path + ": no such file" : walker.last_error);
+    auto record = walker.read_xml_box<ov::JPEG2000_SEGY>("sxml", *walker.filestream);
+    walker.close();
+    if (!record) return ov::Result<ov::JPEG2000_SEGY>::failure(path + ": " + record.error());
+    return record;
+}
+
+int usage(const char* why) {
+    std::fprintf(stderr, "ordovik readout: %s (see 'ordovik readout --help')\n", why);
+    return 2;
+}
+
+int runReadout(const std::vector<std::string>& args) {
+    std::vector<std::string> positional;
+    int zone = 0;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        double ignored;
+        // Chart times are negative: a number is a value, never an option.
+        if (optionsEnd || a.size() < 2 || a[0] != '-' || parseNumber(a, ignored)) {
+            positional.push_back(a);
+        } else if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--zone") {
+            double z;
+            if (i + 1 >= args.size() || !parseNumber(args[i + 1], z) || z != std::floor(z) || z < -60 || z > 60)
+                return usage("--zone needs a whole number from -60 to 60");
+            zone = static_cast<int>(z);
+            ++i;
+        } else {
+            std::fprintf(stderr, "ordovik readout: unknown option '%s' (see 'ordovik readout --help')\n", a.c_str());
+            return 2;
+        }
+    }
+    if (positional.size() != 3) return usage("give FILE X Y");
+    double x, y;
+    if (!parseNumber(positional[1], x)) return usage(("X is not a number: '" + positional[1] + "'").c_str());
+    if (!parseNumber(positional[2], y)) return usage(("Y is not a number: '" + positional[2] + "'").c_str());
+
+    auto record = readHeaderRecord(positional[0]);
+    if (!record) {
+        std::fprintf(stderr, "ordovik readout: %s\n", record.error().c_str());
+        return 1;
+    }
+    ov::NavigationStore store;
+    store.RefreshNav(*record, positional[0]);
+    store.setZone(zone);
+    const auto readout = ov::traceReadout(&*record, store, x, y);
+    if (!readout) {
+        const auto n = record->FileInfo && record->FileInfo->bounding_box
+                           ? record->FileInfo->bounding_box->number_of_traces
+                           : 0u;
+        std::fprintf(stderr, "ordovik readout: no readout: X = %s is outside the traces 0 .. %lld\n",
+                     positional[1].c_str(), static_cast<long long>(n) - 1);
+        return 1;
+    }
+    std::printf("%s\n", readout->text.c_str());
+    if (readout->gga) std::printf("%s\n", readout->gga->c_str());
+    std::fflush(stdout);
+    if (readout->ggaProblem) std::fprintf(stderr, "ordovik readout: %s\n", readout->ggaProblem->c_str());
+    return 0;
+}
+
+ov::cli::Registration reg({"readout", "print the click readout and GGA sentence of a chart position",
+                           &runReadout});
+
+}  // namespace
