@@ -29,7 +29,7 @@ const char* const kHelp =
     "    $ ordovik readout line.jp2 3 -12.345\n"
     "    JD 71 Date : 12/03/2018 19:56:51  Trace : 3  TWT : -12.35 msec  Depth : -9.26 m  "
     "Position : 17.12653667 N 91.63483833 W\n"
-    "    $GPGGA,195651,1707.5922,N,09138.0903,W,1,08,0.9,545.4,M,46.9,M,,*4D\n"
+    "    $GPGGA,195651,1707.5922,N,09138.0903,W,1,08,0.9,545.4,M,46.9,M,,*51\n"
     "\n"
     "When there is no sentence the reason goes to stderr.\n"
     "Exit status: 0 on success, 1 when the file cannot be read or the click misses the\n"
