@@ -79,7 +79,7 @@ Result<WindowSamples> ordovik::get_current_window_data() {
     // more than those, so the decode stops at the coarsest level there is.
     const int discard = std::min(discard_levels_, number_of_dwt_levels_);
     auto region = Jp2Adapter::decodeNormalised(ordovik_file_name_, {roi.x, roi.y, roi.width, roi.height},
-                                               discard, buffer, memory_limit_);
+                                               discard, buffer, memory_limit_, threads_);
     if (!region) {
         last_error_ = region.error();
         return Result<WindowSamples>::failure(region.error());

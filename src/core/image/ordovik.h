@@ -102,6 +102,9 @@ public:
     void setMemoryLimit(std::uint64_t bytes) { memory_limit_ = bytes; }
     std::uint64_t memoryLimit() const { return memory_limit_; }
 
+    // OpenJPEG worker threads inside a decode; 0 (the default) = one per core, at most 8.
+    void setThreads(int threads) { threads_ = threads; }
+
     // Grey index of amplitude v for a window with the given extremes (the mapping of bitmap()).
     static std::uint8_t greyIndex(float v, float xmin, float xmax, bool isSigned);
 
@@ -120,6 +123,7 @@ private:
     std::int32_t x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
     float maxvalue_ = 0;
     std::uint64_t memory_limit_ = 0;
+    int threads_ = 0;
     std::string last_error_;
 };
 

@@ -1,0 +1,202 @@
+// Decode benchmark: the section decoder against opj_decompress and grk_decompress on the same
+// region and level, over a long line in three layouts, lossless and lossy.
+//
+//   decode_bench [--width W] [--reps N] [--make-only] [--threads T]
+//
+// The lines are made once (slow: minutes per file at the full width) and cached in
+// /tmp/ordovik-bench (ORDOVIK_BENCH_DIR). Each of our cases runs in a forked child that opens
+// the file once and decodes N times, so its time is in process (library open of the file,
+// header, decode, scaling: what every viewer refresh pays) and its peak memory is its own.
+// The tools run as whole processes; their time includes process start and writing the
+// output. Peak memory is the maximum resident size reported by wait4, as /usr/bin/time -v does.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_files.h"
+#include "image/jp2_adapter.h"
+#include "image/ordovik.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Case {
+    const char* name;
+    ov::Roi region;  // full resolution
+    int level;
+};
+
+struct Measure {
+    double seconds = NAN;  // best of the repetitions
+    long peakKiB = 0;
+    bool ok = false;
+    int width = 0, height = 0;
+};
+
+std::vector<Case> casesFor(int width, int height) {
+    const int overview = static_cast<int>(std::ceil(std::log2(std::max(width, height) / 1000.0)));
+    const int wide = std::min(width, 40000);
+    const int wideLevel = static_cast<int>(std::ceil(std::log2(wide / 1920.0)));
+    return {
+        {"overview", {0, 0, width, height}, std::max(0, overview)},
+        {"wide view", {width / 2 - wide / 2, 0, wide, height}, std::max(0, wideLevel)},
+        {"1920x1080 @1", {width / 2, 400, 3840, 2160}, 1},
+        {"deep zoom @0", {width * 3 / 4, 1000, 1920, 1080}, 0},
+    };
+}
+
+// Runs `reps` decodes of one case in a child; the child reports the best time via a pipe.
+Measure ours(const std::string& path, const Case& c, int reps, int threads) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        ov::ordovik d;
+        d.setThreads(threads);
+        double best = NAN;
+        int w = 0, h = 0;
+        if (d.open(path)) {
+            for (int i = 0; i < reps; ++i) {
+                d.roi = c.region;
+                d.discard_levels(c.level);
+                const auto t0 = Clock::now();
+                auto window = d.get_current_window_data();
+                const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+                if (!window) {
+                    std::fprintf(stderr, "%s: %s\n", path.c_str(), window.error().c_str());
+                    best = NAN;
+                    break;
+                }
+                w = window->width, h = window->height;
+                best = std::isnan(best) ? s : std::min(best, s);
+            }
+        } else {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), d.last_error().c_str());
+        }
+        char line[128];
+        const int n = std::snprintf(line, sizeof line, "%.6f %d %d\n", best, w, h);
+        if (write(fds[1], line, n) != n) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    char buf[128] = {};
+    ssize_t got = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    Measure m;
+    if (got > 0 && std::sscanf(buf, "%lf %d %d", &m.seconds, &m.width, &m.height) == 3 && !std::isnan(m.seconds))
+        m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m.peakKiB = ru.ru_maxrss;
+    return m;
+}
+
+Measure tool(const std::vector<std::string>& argv, int reps) {
+    Measure m;
+    for (int i = 0; i < reps; ++i) {
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid;
+        const auto t0 = Clock::now();
+        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return m;
+        }
+        int status = 0;
+        struct rusage ru {};
+        wait4(pid, &status, 0, &ru);
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        posix_spawn_file_actions_destroy(&actions);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Measure{};
+        m.seconds = std::isnan(m.seconds) ? s : std::min(m.seconds, s);
+        m.peakKiB = std::max(m.peakKiB, ru.ru_maxrss);
+        m.ok = true;
+    }
+    return m;
+}
+
+std::string area(const Case& c) {
+    return std::to_string(c.region.x) + "," + std::to_string(c.region.y) + "," +
+           std::to_string(c.region.x + c.region.width) + "," + std::to_string(c.region.y + c.region.height);
+}
+
+std::string fmtTime(const Measure& m) {
+    if (!m.ok) return "fail";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.3f", m.seconds);
+    return b;
+}
+std::string fmtMem(const Measure& m) {
+    if (!m.ok) return "-";
+    return std::to_string(m.peakKiB / 1024);
+}
+std::string ratio(const Measure& a, const Measure& b) {
+    if (!a.ok || !b.ok) return "-";
+    char s[32];
+    std::snprintf(s, sizeof s, "%.2f", a.seconds / b.seconds);
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int width = ov::bench::benchWidth();
+    int reps = 3;
+    int threads = 0;
+    bool makeOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--width") && i + 1 < argc) width = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--make-only")) makeOnly = true;
+        else {
+            std::fprintf(stderr, "usage: decode_bench [--width W] [--reps N] [--threads T] [--make-only]\n");
+            return 2;
+        }
+    }
+    if (!ov::bench::makeBenchFiles(width, true)) return 1;
+    if (makeOnly) return 0;
+    const int toolThreads = threads > 0 ? threads : ov::Jp2Adapter::defaultThreads();
+    const auto cases = casesFor(width, ov::bench::kBenchHeight);
+    std::printf("line %d x %d, signed 16-bit; best of %d; times in s, peak memory in MiB; %d threads\n\n",
+                width, ov::bench::kBenchHeight, reps, toolThreads);
+    std::printf("| file | case | window | ours s | opj s | grk s | ours/opj | ours/grk | ours MiB | opj MiB | grk MiB |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const auto& f : ov::bench::benchFiles(width)) {
+        for (const auto& c : cases) {
+            const Measure a = ours(f.path, c, reps, threads);
+            const std::string out = ov::bench::benchDir() + "/out.rawl";
+            const Measure o = tool({"opj_decompress", "-i", f.path, "-o", out, "-r", std::to_string(c.level),
+                                    "-d", area(c), "-threads", std::to_string(toolThreads)}, reps);
+            const Measure g = tool({"grk_decompress", "-i", f.path, "-o", out, "-r", std::to_string(c.level),
+                                    "-d", area(c), "-H", std::to_string(toolThreads)}, reps);
+            std::printf("| %s %s | %s | %dx%d @%d | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.layout.c_str(),
+                        f.lossless ? "lossless" : "lossy", c.name, a.width, a.height, c.level,
+                        fmtTime(a).c_str(), fmtTime(o).c_str(), fmtTime(g).c_str(), ratio(a, o).c_str(),
+                        ratio(a, g).c_str(), fmtMem(a).c_str(), fmtMem(o).c_str(), fmtMem(g).c_str());
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
