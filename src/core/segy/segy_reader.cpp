@@ -262,7 +262,7 @@ Result<BinaryTrace> SegyReader::traceHeader(std::uint64_t index) const {
         return Result<BinaryTrace>::failure("cannot read trace header " + std::to_string(index) +
                                             " of " + path_);
     BinaryTrace t = decodeTraceHeader(bytes, bigEndian_);
-    t.trc_num = static_cast<std::int32_t>(index);
+    t.trc_num = static_cast<std::int32_t>(index + 1);
     t.trc_numSpecified = true;
     return t;
 }

@@ -52,7 +52,8 @@ public:
     std::uint64_t dataOffset() const { return dataOffset_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
 
-    // The header of trace `index` (0-based) as the file has it, with `trc_num` = index.
+    // The header of trace `index` (0-based) as the file has it, with `trc_num` = index + 1
+    // (the trace's 1-based sequence number in the file).
     Result<BinaryTrace> traceHeader(std::uint64_t index) const;
     // All trace headers in order; `progress(done, total)` is called now and then.
     Result<std::vector<BinaryTrace>> traceHeaders(

@@ -97,7 +97,7 @@ TEST_P(SegyReaderFormats, ReadsHeadersAndSamplesOfEveryFormatAndByteOrder) {
         EXPECT_EQ(h->delay_record_time, -12);
         EXPECT_EQ(h->year_data_recorded, 2018);
         EXPECT_EQ(h->trace_in_file, static_cast<std::uint32_t>(t + 1));
-        EXPECT_EQ(h->trc_num, t);
+        EXPECT_EQ(h->trc_num, t + 1);
         std::vector<double> samples(33);
         ASSERT_TRUE(r->readSamples(t, 0, 33, samples.data()));
         for (int s = 0; s < 33; ++s)

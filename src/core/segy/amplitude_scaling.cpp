@@ -1,0 +1,33 @@
+#include "segy/amplitude_scaling.h"
+
+#include <cmath>
+
+namespace ov {
+
+AmplitudeScaling AmplitudeScaling::choose(double maxAbs, bool allIntegers, int precision) {
+    AmplitudeScaling s;
+    s.precision_ = precision;
+    const double largest = std::ldexp(1.0, precision - 1) - 1;  // 32767 at 16 bits
+    if (!(maxAbs > 0) || std::isinf(maxAbs) || (allIntegers && maxAbs <= largest)) s.step_ = 1;
+    else s.step_ = maxAbs / largest;
+    return s;
+}
+
+double AmplitudeScaling::transformGain() const {
+    const double full = std::ldexp(1.0, precision_);
+    return (full - 2) / (full * step_);
+}
+
+std::int32_t AmplitudeScaling::toSample(double amplitude) const {
+    if (std::isnan(amplitude)) return 0;
+    const double lo = -std::ldexp(1.0, precision_ - 1), hi = -lo - 1;
+    const double v = std::nearbyint(amplitude / step_);
+    return static_cast<std::int32_t>(v < lo ? lo : v > hi ? hi : v);
+}
+
+double AmplitudeScaling::toAmplitude(std::int32_t sample) const {
+    const double full = std::ldexp(1.0, significantBits());
+    return sample * (full - 2) / (full * transformGain());
+}
+
+}  // namespace ov

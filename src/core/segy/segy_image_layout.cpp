@@ -1,0 +1,32 @@
+#include "segy/segy_image_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ov {
+
+SegyImageLayout SegyImageLayout::fromTraceHeaders(const std::vector<BinaryTrace>& traces,
+                                                  std::uint32_t samplesPerTrace,
+                                                  std::uint32_t intervalUsec) {
+    SegyImageLayout l;
+    l.firstRow.assign(traces.size(), 0);
+    l.height = samplesPerTrace;
+    if (traces.empty()) return l;
+    std::int32_t lo = traces[0].delay_record_time;
+    for (const auto& t : traces) lo = std::min<std::int32_t>(lo, t.delay_record_time);
+    l.minimumDelayMs = lo;
+    if (intervalUsec == 0) {
+        l.minimumDelayMs = traces[0].delay_record_time;
+        return l;
+    }
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        const double rows = (traces[i].delay_record_time - lo) * 1000.0 / intervalUsec;
+        const double row = std::nearbyint(rows);
+        if (row != rows) l.roundedDelays = true;
+        l.firstRow[i] = static_cast<std::uint32_t>(row);
+        l.height = std::max<std::uint32_t>(l.height, l.firstRow[i] + samplesPerTrace);
+    }
+    return l;
+}
+
+}  // namespace ov
