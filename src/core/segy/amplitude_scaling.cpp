@@ -4,11 +4,15 @@
 
 namespace ov {
 
-AmplitudeScaling AmplitudeScaling::choose(double maxAbs, bool allIntegers, int precision) {
+AmplitudeScaling AmplitudeScaling::choose(double minimum, double maximum, bool allIntegers,
+                                          int precision) {
     AmplitudeScaling s;
     s.precision_ = precision;
     const double largest = std::ldexp(1.0, precision - 1) - 1;  // 32767 at 16 bits
-    if (!(maxAbs > 0) || std::isinf(maxAbs) || (allIntegers && maxAbs <= largest)) s.step_ = 1;
+    const double maxAbs = std::fmax(std::fabs(minimum), std::fabs(maximum));
+    if (!(maxAbs > 0) || std::isinf(maxAbs) ||
+        (allIntegers && minimum >= -largest - 1 && maximum <= largest))
+        s.step_ = 1;
     else s.step_ = maxAbs / largest;
     return s;
 }

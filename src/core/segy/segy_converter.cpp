@@ -122,7 +122,7 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
     const auto format = reader->sampleFormat();
     const bool fitsWithoutScan = (format == SegyReader::Int16 && o.precision >= 16) ||
                                  (format == SegyReader::Int8 && o.precision >= 8);
-    double maxAbs = 0;
+    double minimum = 0, maximum = 0;
     bool allIntegers = true;
     std::uint64_t nonFinite = 0;
     const std::uint64_t traceCount = reader->traceCount();
@@ -134,7 +134,7 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
             for (std::uint32_t i = 0; i < samples; ++i) {
                 const double v = buffer[i];
                 if (!std::isfinite(v)) { ++nonFinite; continue; }
-                maxAbs = std::max(maxAbs, std::fabs(v));
+                minimum = std::min(minimum, v), maximum = std::max(maximum, v);
                 if (allIntegers && v != std::nearbyint(v)) allIntegers = false;
             }
             if (progress && (t % 1024 == 0 || t + 1 == traceCount)) progress("amplitudes", t + 1, traceCount);
@@ -143,7 +143,7 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
     if (nonFinite)
         result.warnings.push_back(std::to_string(nonFinite) +
                                   " samples are not numbers or infinite: stored as 0 or the limit");
-    const AmplitudeScaling scaling = AmplitudeScaling::choose(maxAbs, allIntegers, o.precision);
+    const AmplitudeScaling scaling = AmplitudeScaling::choose(minimum, maximum, allIntegers, o.precision);
 
     const int width = static_cast<int>(traceCount);
     const int height = static_cast<int>(layout.height);
@@ -185,7 +185,7 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
             for (std::int64_t s = from; s < to; ++s) {
                 const std::int64_t row = first + s - y;
                 double v = buffer[std::size_t(s - from)];
-                if (std::isinf(v)) v = v > 0 ? maxAbs : -maxAbs;
+                if (std::isinf(v)) v = v > 0 ? maximum : minimum;
                 out[std::size_t(row) * w + c] = scaling.toSample(v);
             }
         }
