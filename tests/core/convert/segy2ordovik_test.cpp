@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "container/jpeg2000_manage.h"
+#include "image/jp2_adapter.h"
+#include "segy/segy_converter.h"
+#include "segy/segy_headers.h"
+#include "segy/segy_image_layout.h"
+#include "segy/segy_reader.h"
+#include "support/segy_builder.h"
+#include "support/test_data.h"
+
+namespace fs = std::filesystem;
+
+namespace ov {
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// An Ordovik file read back the way the viewer reads it: the header record from the sxml box,
+// the whole image decoded at full resolution into floats on a unit range, and the decoder's
+// amplitude formula applied in its precisions.
+struct ReadBack {
+    JPEG2000_SEGY record;
+    Jp2Info info;
+    std::vector<float> amplitudes;  // row by row
+    std::vector<jp2_box_data> boxes;
+    float at(int column, int row) const { return amplitudes[std::size_t(row) * info.component.width + column]; }
+};
+
+ReadBack readBack(const std::string& path) {
+    ReadBack r;
+    JPEG2000_Manage m;
+    EXPECT_TRUE(m.open(path));
+    r.boxes = m.get_box_data();
+    m.go_to_top_of_file();
+    auto rec = m.read_xml_box<JPEG2000_SEGY>("sxml", *m.filestream);
+    m.close();
+    EXPECT_TRUE(rec) << rec.error();
+    if (!rec) return r;
+    r.record = *rec;
+    auto info = Jp2Adapter::readInfo(path);
+    EXPECT_TRUE(info) << info.error();
+    if (!info) return r;
+    r.info = *info;
+    std::vector<float> unit;
+    auto region = Jp2Adapter::decodeNormalised(path, info->canvas, 0, unit, 1ull << 32);
+    EXPECT_TRUE(region) << region.error();
+    const auto& cp = *r.record.FileInfo->jpeg2000_compression_parameters;
+    const float maxvalue = static_cast<float>(
+        (std::ldexp(1.0, cp.number_of_significant_bits_in_input_stream - 1) - 1) * 2 / cp.transform_gain);
+    r.amplitudes.resize(unit.size());
+    for (std::size_t i = 0; i < unit.size(); ++i)
+        r.amplitudes[i] = static_cast<float>((unit[i] - (info->isSigned ? 0.5 : 0)) * static_cast<double>(maxvalue));
+    return r;
+}
+
+// Marker codes of the codestream's main header and of its first tile-part header.
+struct Markers {
+    std::set<int> main, firstTilePart;
+};
+
+Markers codestreamMarkers(const std::string& file) {
+    Markers m;
+    std::size_t p = file.find("\xFF\x4F\xFF\x51", 0, 4);  // SOC then SIZ
+    if (p == std::string::npos) return m;
+    p += 2;
+    auto word = [&](std::size_t at) { return (unsigned char)file[at] << 8 | (unsigned char)file[at + 1]; };
+    bool inTile = false;
+    while (p + 4 <= file.size()) {
+        const int marker = word(p);
+        if (marker == 0xFF93) break;  // SOD: the first tile-part's data begins
+        if (marker == 0xFF90) inTile = true;
+        (inTile ? m.firstTilePart : m.main).insert(marker);
+        p += 2 + word(p + 2);
+    }
+    return m;
+}
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = test::makeTempDir("segy2ordovik-"); }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string file(const std::string& name) const { return dir_ + "/" + name; }
+    std::set<std::string> folder() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        return names;
+    }
+    std::string dir_;
+};
+
+// Every amplitude of the SEG-Y file against the decoded image, and the image rows outside a
+// trace's own samples against zero. Answers the largest error in steps.
+double compareAmplitudes(const SegyReader& reader, const ReadBack& back, const SegyImageLayout& layout) {
+    const double step = 1 / back.record.FileInfo->jpeg2000_compression_parameters->transform_gain;
+    double worst = 0;
+    std::vector<double> s(reader.samplesPerTrace());
+    for (std::uint64_t t = 0; t < reader.traceCount(); ++t) {
+        EXPECT_TRUE(reader.readSamples(t, 0, reader.samplesPerTrace(), s.data()));
+        const int first = static_cast<int>(layout.firstRow[t]);
+        for (int row = 0; row < back.info.component.height; ++row) {
+            const int i = row - first;
+            const double expected = (i >= 0 && i < static_cast<int>(s.size())) ? s[i] : 0.0;
+            const double err = std::fabs(back.at(static_cast<int>(t), row) - expected);
+            // Half a step, plus the rounding of the decoder's single-precision arithmetic.
+            const double allowed = step / 2 + std::fabs(expected) * 2e-7;
+            if (err > allowed) {
+                ADD_FAILURE() << "trace " << t << " row " << row << ": " << back.at(static_cast<int>(t), row)
+                              << " instead of " << expected << " (step " << step << ")";
+                return err / step;
+            }
+            worst = std::max(worst, err / step);
+        }
+    }
+    return worst;
+}
+
+// The record's trace headers, with absent fields taken from the first, against the file's.
+void compareTraceHeaders(const SegyReader& reader, const ReadBack& back) {
+    const auto& traces = back.record.FileInfo->input_file_contents->segy_contents->binary_trace;
+    ASSERT_EQ(traces.size(), reader.traceCount());
+    const BinaryTrace& first = traces[0];
+    for (std::uint64_t i = 0; i < traces.size(); ++i) {
+        auto raw = reader.traceHeader(i);
+        ASSERT_TRUE(raw) << raw.error();
+        // The record states the sample count and interval the image holds.
+        raw->number_of_samples_in_trace = static_cast<std::uint16_t>(reader.samplesPerTrace());
+        raw->sample_interval_usec = static_cast<std::uint16_t>(reader.sampleIntervalUsec());
+        const BinaryTrace& t = traces[i];
+#define OV_CHECK(off, name)                                                            \
+    ASSERT_EQ(t.name##Specified ? t.name : first.name, raw->name) << "trace " << i << " " #name; \
+    ASSERT_TRUE(first.name##Specified) << #name;
+        OV_SEGY_TRACE_HEADER_FIELDS(OV_CHECK)
+#undef OV_CHECK
+        ASSERT_EQ(t.trace_data.empty() ? first.trace_data : t.trace_data, raw->trace_data) << i;
+        ASSERT_EQ(t.reserved.empty() ? first.reserved : t.reserved, raw->reserved) << i;
+        ASSERT_TRUE(t.trc_numSpecified);
+        ASSERT_EQ(t.trc_num, static_cast<std::int32_t>(i + 1));
+    }
+}
+
+}  // namespace
+
+TEST_F(ConvertTest, EveryRealFileConvertsAndReadsBackWithItsHeadersAndAmplitudes) {
+    const std::string data = test::sharedDataDir();
+    if (data.empty()) GTEST_SKIP() << "shared test data (../shared/data) is absent";
+    const char* names[] = {"TZI_L1_EW_20180312135640.seg", "MET_L1_WE_20180313165838.seg", "f3.sgy",
+                           "segyio_small.sgy"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string in = data + "/segy/" + name;
+        if (!fs::exists(in)) {
+            ADD_FAILURE() << in << " is absent";  // the folder is there, so the file should be
+            continue;
+        }
+        const std::string out = file(std::string(name) + ".jp2");
+        auto conv = convertSegyToOrdovik(in, out, {});
+        ASSERT_TRUE(conv) << conv.error();
+        auto reader = SegyReader::open(in);
+        ASSERT_TRUE(reader);
+        auto traces = reader->traceHeaders();
+        ASSERT_TRUE(traces);
+        const auto layout = SegyImageLayout::fromTraceHeaders(*traces, reader->samplesPerTrace(),
+                                                              reader->sampleIntervalUsec());
+        const ReadBack back = readBack(out);
+        ASSERT_TRUE(back.record.FileInfo);
+        const auto& info = *back.record.FileInfo;
+        const auto& segy = *info.input_file_contents->segy_contents;
+
+        EXPECT_EQ(back.info.component.width, static_cast<int>(reader->traceCount()));
+        EXPECT_EQ(back.info.component.height, static_cast<int>(layout.height));
+        EXPECT_TRUE(back.info.isSigned);
+        EXPECT_EQ(back.info.precision, 16);
+        const double worst = compareAmplitudes(*reader, back, layout);
+        EXPECT_LE(worst, 0.5 + 1e-3);
+        compareTraceHeaders(*reader, back);
+
+        BinaryFileHeader binary = reader->binaryFileHeader();
+        binary.number_of_samples_per_data_trace = static_cast<std::uint16_t>(reader->samplesPerTrace());
+        binary.sample_interval_in_microseconds = static_cast<std::uint16_t>(reader->sampleIntervalUsec());
+        EXPECT_EQ(*segy.binary_file_header, binary);
+        EXPECT_EQ(*segy.text_file_header, reader->textualHeader());
+        EXPECT_EQ(info.input_byte_order, reader->isBigEndian());
+        EXPECT_EQ(info.file_name, name);
+        const auto& bb = *info.bounding_box;
+        EXPECT_EQ(bb.number_of_traces, reader->traceCount());
+        EXPECT_EQ(bb.number_of_samples_per_trace, layout.height);
+        EXPECT_EQ(info.jpeg2000_compression_parameters->padded_trace_length, layout.height);
+
+        // The sxml box follows the codestream, whose box has its true length.
+        ASSERT_GE(back.boxes.size(), 2u);
+        EXPECT_EQ(back.boxes.back().box_label, "sxml");
+        EXPECT_EQ(back.boxes[back.boxes.size() - 2].box_label, "jp2c");
+        EXPECT_FALSE(back.boxes[back.boxes.size() - 2].zero_length_box);
+        // Layout for region decoding: 1024-sample tiles, TLM in the main header, PLT in the
+        // tile-part headers, the levels the record states.
+        EXPECT_EQ(back.info.tilesX, (back.info.component.width + 1023) / 1024);
+        EXPECT_EQ(back.info.minDwtLevels, info.jpeg2000_compression_parameters->jp2000_wavelet_transform);
+        const Markers markers = codestreamMarkers(readFile(out));
+        EXPECT_TRUE(markers.main.count(0xFF55)) << "no TLM marker";
+        EXPECT_TRUE(markers.firstTilePart.count(0xFF58)) << "no PLT marker";
+    }
+}
+
+TEST_F(ConvertTest, TheChiapasLineKeepsItsTimesAndArcSecondPositions) {
+    const std::string in = test::sharedDataDir() + "/segy/TZI_L1_EW_20180312135640.seg";
+    if (test::sharedDataDir().empty() || !fs::exists(in)) GTEST_SKIP() << in << " is absent";
+    const std::string out = file("tzi.jp2");
+    ASSERT_TRUE(convertSegyToOrdovik(in, out, {}));
+    const ReadBack back = readBack(out);
+    ASSERT_TRUE(back.record.FileInfo);
+    const auto& bb = *back.record.FileInfo->bounding_box;
+    const std::int64_t day = 736764;  // 2018-03-12 (day 71) counted from 0001-01-01
+    EXPECT_EQ(bb.starttime.ticks, day * DateTime::ticksPerDay + ((19 * 60 + 56) * 60 + 48) * DateTime::ticksPerSecond);
+    EXPECT_EQ(bb.endtime.ticks, day * DateTime::ticksPerDay + ((19 * 60 + 57) * 60 + 32) * DateTime::ticksPerSecond);
+    // Lake Tziscao, Chiapas: about 16.1 N, 91.6 W (arc seconds with scalar -1000).
+    EXPECT_NEAR(bb.northern_latititude, 17.13, 1.2);
+    EXPECT_GT(bb.northern_latititude, bb.southern_latititude);
+    EXPECT_NEAR(bb.western_longitude, -91.64, 0.1);
+    EXPECT_GT(bb.eastern_longitude, bb.western_longitude);
+    EXPECT_EQ(bb.minimum_trace_time, 0);
+    EXPECT_EQ(bb.maximum_trace_time, 26);  // 400 samples of 66 us
+    EXPECT_EQ(bb.number_of_channels, 1u);
+}
+
+struct SyntheticCase {
+    std::uint16_t format;
+    bool bigEndian;
+    bool ebcdic;
+    bool fractions;  // amplitudes with fractions (float formats) or whole numbers
+};
+
+class ConvertSynthetic : public ConvertTest, public ::testing::WithParamInterface<SyntheticCase> {};
+
+TEST_P(ConvertSynthetic, GivesEveryAmplitudeBackWithinHalfAStep) {
+    const auto c = GetParam();
+    test::SyntheticSegy spec;
+    spec.format = c.format;
+    spec.bigEndian = c.bigEndian;
+    spec.ebcdic = c.ebcdic;
+    spec.traces = 70;
+    spec.samples = 90;
+    spec.textLines = {"C 1 SYNTHETIC"};
+    const double scale = c.format == 2 ? 1e6 : c.format == 8 ? 1 : 250;
+    spec.amplitude = [&](int t, int s) {
+        const double v = test::defaultAmplitude(t, s) * scale / 100;
+        return c.fractions ? v * 1.0001 + 0.001 * s : std::round(v);
+    };
+    const std::string in = file("in.sgy"), out = file("out.jp2");
+    ASSERT_TRUE(test::writeSyntheticSegy(in, spec));
+    auto conv = convertSegyToOrdovik(in, out, {});
+    ASSERT_TRUE(conv) << conv.error();
+    EXPECT_TRUE(conv->warnings.empty());
+    auto reader = SegyReader::open(in);
+    ASSERT_TRUE(reader);
+    const ReadBack back = readBack(out);
+    ASSERT_TRUE(back.record.FileInfo);
+    const SegyImageLayout layout = SegyImageLayout::fromTraceHeaders(*reader->traceHeaders(), 90, 1000);
+    const double worst = compareAmplitudes(*reader, back, layout);
+    // Whole numbers that fit 16 bits come back exactly; the others within half a step.
+    const bool exact = !c.fractions && c.format != 2;
+    if (exact) {
+        EXPECT_EQ(worst, 0);
+        EXPECT_EQ(conv->step, 1);
+    }
+    EXPECT_LE(worst, 0.5 + 1e-3);
+    EXPECT_EQ(back.record.FileInfo->input_byte_order, c.bigEndian);
+    EXPECT_EQ(back.record.FileInfo->input_file_contents->segy_contents->text_file_header->is_EBCDIC, c.ebcdic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FormatsAndByteOrders, ConvertSynthetic,
+    ::testing::Values(SyntheticCase{1, true, true, true}, SyntheticCase{1, false, false, true},
+                      SyntheticCase{1, true, false, false}, SyntheticCase{2, true, true, false},
+                      SyntheticCase{2, false, false, false}, SyntheticCase{3, true, true, false},
+                      SyntheticCase{3, false, false, false}, SyntheticCase{5, true, false, true},
+                      SyntheticCase{5, false, true, true}, SyntheticCase{5, false, true, false},
+                      SyntheticCase{8, true, true, false}, SyntheticCase{8, false, false, false}),
+    [](const auto& info) {
+        return "Format" + std::to_string(info.param.format) + (info.param.bigEndian ? "Big" : "Little") +
+               (info.param.ebcdic ? "Ebcdic" : "Ascii") + (info.param.fractions ? "Fractions" : "Integers");
+    });
+
+TEST_F(ConvertTest, PlacesTracesOfChangingDelayOnOneTimeGrid) {
+    test::SyntheticSegy spec;
+    spec.traces = 30;
+    spec.samples = 40;
+    spec.intervalUsec = 500;
+    spec.traceHeader = [](int t, BinaryTrace& h) {
+        h.delay_record_time = static_cast<std::int16_t>(t < 10 ? 20 : t < 20 ? 25 : 22);
+        h.delay_record_timeSpecified = true;
+    };
+    const std::string in = file("in.sgy"), out = file("out.jp2");
+    ASSERT_TRUE(test::writeSyntheticSegy(in, spec));
+    auto conv = convertSegyToOrdovik(in, out, {});
+    ASSERT_TRUE(conv) << conv.error();
+    ASSERT_EQ(conv->warnings.size(), 1u);
+    EXPECT_NE(conv->warnings[0].find("delay"), std::string::npos);
+    EXPECT_EQ(conv->imageHeight, 50u);  // 40 samples + (25 - 20) ms / 0.5 ms
+    auto reader = SegyReader::open(in);
+    const ReadBack back = readBack(out);
+    ASSERT_TRUE(back.record.FileInfo);
+    const auto layout = SegyImageLayout::fromTraceHeaders(*reader->traceHeaders(), 40, 500);
+    EXPECT_EQ(layout.firstRow[15], 10u);
+    EXPECT_EQ(compareAmplitudes(*reader, back, layout), 0);
+    EXPECT_EQ(back.record.FileInfo->bounding_box->minimum_trace_time, 20);
+    EXPECT_EQ(back.record.FileInfo->bounding_box->maximum_trace_time, 45);
+}
+
+TEST_F(ConvertTest, LossyRateMakesASmallerFileCloseToTheAmplitudes) {
+    test::SyntheticSegy spec;
+    spec.format = 5;
+    spec.traces = 300;
+    spec.samples = 200;
+    // Reflectors plus noise, so that lossless coding has real work to do.
+    spec.amplitude = [](int t, int s) {
+        const double noise = std::sin(t * 12.9898 + s * 78.233) * 43758.5453;
+        return std::sin(0.3 * s + 0.01 * t) * std::exp(-0.01 * s) + 0.2 * (noise - std::floor(noise) - 0.5);
+    };
+    const std::string in = file("in.sgy");
+    ASSERT_TRUE(test::writeSyntheticSegy(in, spec));
+    SegyConvertOptions lossy;
+    lossy.lossless = false;
+    lossy.rate = 2;
+    auto a = convertSegyToOrdovik(in, file("lossless.jp2"), {});
+    auto b = convertSegyToOrdovik(in, file("lossy.jp2"), lossy);
+    ASSERT_TRUE(a && b) << a.error() << b.error();
+    EXPECT_LT(b->fileSize, a->fileSize / 3);
+    const ReadBack back = readBack(file("lossy.jp2"));
+    ASSERT_TRUE(back.record.FileInfo);
+    EXPECT_EQ(back.record.FileInfo->jpeg2000_compression_parameters->number_of_bits_per_sample_in_encoding, 2.0f);
+    double sq = 0;
+    for (int t = 0; t < 300; ++t)
+        for (int s = 0; s < 200; ++s) sq += std::pow(back.at(t, s) - spec.amplitude(t, s), 2);
+    EXPECT_LT(std::sqrt(sq / (300 * 200)), 0.06);  // noise alone has an RMS of 0.058
+}
+
+// ---- The command ----------------------------------------------------------------------------
+
+namespace {
+
+const std::string tool = std::string(ORDOVIK_BINARY_DIR) + "/tools/segy2ordovik";
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+ToolRun runTool(const std::string& args, const std::string& dir) {
+    const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
+    const int rc = std::system((tool + " " + args + " >" + outFile + " 2>" + errFile + " </dev/null").c_str());
+    ToolRun r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(ConvertTest, TheCommandRefusesBadInputAndLeavesNoOutput) {
+    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not built";
+    test::SyntheticSegy spec;
+    ASSERT_TRUE(test::writeSyntheticSegy(file("good.sgy"), spec));
+    const std::string good = readFile(file("good.sgy"));
+    auto variant = [&](const std::string& name, std::string bytes) {
+        std::ofstream(file(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    variant("text.sgy", "just some text\n");
+    variant("truncated.sgy", good.substr(0, good.size() - 100));
+    std::string format = good;
+    format[3225] = 4;
+    variant("format4.sgy", format);
+    variant("empty.sgy", good.substr(0, 3600));
+    variant("existing.jp2", "precious");
+
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"not SEG-Y", "text.sgy out.jp2", 1, "not a SEG-Y file"},
+        {"truncated", "truncated.sgy out.jp2", 1, "truncated"},
+        {"unknown sample format", "format4.sgy out.jp2", 1, "unsupported sample format code 4"},
+        {"zero traces", "empty.sgy out.jp2", 1, "no traces"},
+        {"missing input", "absent.sgy out.jp2", 1, "cannot open"},
+        {"output exists", "good.sgy existing.jp2", 1, "exists already"},
+        {"output is the input", "good.sgy good.sgy --force", 1, "is the input"},
+        {"output folder missing", "good.sgy nowhere/out.jp2", 1, "cannot create"},
+        {"one file only", "good.sgy", 2, "give one SEG-Y file"},
+        {"unknown option", "good.sgy out.jp2 --fast", 2, "unknown option --fast"},
+        {"rate beyond the precision", "good.sgy out.jp2 --rate 20", 1, "rate"},
+        {"tile too small", "good.sgy out.jp2 --tile 8", 1, "tiles"},
+    };
+    const auto before = folder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string args;
+        // Paths relative to the test folder.
+        std::istringstream words(c.args);
+        for (std::string w; words >> w;) args += (w[0] == '-' || std::isdigit(static_cast<unsigned char>(w[0])) ? w : file(w)) + " ";
+        const ToolRun r = runTool(args, dir_);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("segy2ordovik: ", 0), 0u) << r.err;
+        EXPECT_EQ(folder(), before);  // no output, no temporary file left behind
+    }
+    EXPECT_EQ(readFile(file("existing.jp2")), "precious");
+    EXPECT_EQ(readFile(file("good.sgy")), good);
+}
+
+TEST_F(ConvertTest, TheCommandConvertsQuietlyOffATerminalAndExplainsItself) {
+    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not built";
+    test::SyntheticSegy spec;
+    ASSERT_TRUE(test::writeSyntheticSegy(file("good.sgy"), spec));
+    ToolRun r = runTool(file("good.sgy") + " " + file("good.jp2"), dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no progress when stderr is no terminal, and nothing to warn of
+    EXPECT_NE(r.out.find("8 traces x 16 samples"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(file("good.jp2")));
+    // Replacing needs --force, and then works.
+    r = runTool(file("good.sgy") + " " + file("good.jp2") + " --force --levels 2 --tile 0 -q", dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    r = runTool("--help", dir_);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: segy2ordovik IN.sgy OUT.jp2"), std::string::npos);
+    EXPECT_NE(r.out.find("--rate"), std::string::npos);
+}
+
+}  // namespace ov
