@@ -12,6 +12,9 @@ namespace {
 // Level 6 is zlib's default balance; the header record of a long line compresses about 20:1.
 constexpr int compressionLevel = 6;
 constexpr int gzipWindowBits = 15 + 16;  // deflate window 32 KiB, gzip wrapper
+// The document of a 100,000-trace line is about 80 MB; far beyond this is a damaged or
+// hostile payload, refused before it exhausts memory.
+constexpr std::size_t maxDocumentSize = std::size_t(2) << 30;
 
 }  // namespace
 
@@ -44,7 +47,7 @@ Result<std::string> gzipDecompress(std::string_view data) {
             static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 3])) << 8 |
             static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 2])) << 16 |
             static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 1])) << 24;
-    out.resize(std::max<std::size_t>(std::min<std::size_t>(isize, data.size() * 1032), 64) + 1);
+    out.resize(std::max<std::size_t>(std::min({std::size_t(isize), data.size() * 1032, maxDocumentSize}), 64) + 1);
 
     z_stream z{};
     if (inflateInit2(&z, gzipWindowBits) != Z_OK)
@@ -53,7 +56,13 @@ Result<std::string> gzipDecompress(std::string_view data) {
     for (;;) {
         // zlib counts in 32 bits: hand it the data in pieces below 1 GiB.
         constexpr std::size_t piece = std::size_t(1) << 30;
-        if (outPos == out.size()) out.resize(out.size() * 2);
+        if (outPos == out.size()) {
+            if (out.size() >= maxDocumentSize) {
+                inflateEnd(&z);
+                return Result<std::string>::failure("the compressed document is larger than 2 GiB");
+            }
+            out.resize(std::min(out.size() * 2, maxDocumentSize));
+        }
         std::size_t inChunk = std::min(piece, data.size() - inPos);
         std::size_t outChunk = std::min(piece, out.size() - outPos);
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + inPos));

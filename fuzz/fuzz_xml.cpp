@@ -1,0 +1,61 @@
+// libFuzzer target: read_xml_box for both records on arbitrary files. Besides not crashing,
+// every record that is read must survive a rewrite: its canonical document reads back and
+// writes the same bytes again.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "container/jpeg2000_manage.h"
+#include "container/xml_codec.h"
+#include "model/horizon_records.h"
+#include "model/jpeg2000_segy.h"
+
+namespace {
+
+const std::string& scratchPath() {
+    // In memory where there is a tmpfs: the file is rewritten for every input.
+    static const std::string dir = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    static const std::string path = dir + "/ordovik-fuzz-xml-" + std::to_string(getpid()) + ".jp2";
+    return path;
+}
+
+template <class Record>
+void checkRewrite(const ov::Result<Record>& r) {
+    if (!r) return;
+    const std::string once = ov::toXmlDocument(*r);
+    auto again = ov::fromXmlDocument<Record>(once);
+    if (!again) {
+        std::fprintf(stderr, "canonical document unreadable: %s\n", again.error().c_str());
+        std::abort();
+    }
+    if (ov::toXmlDocument(*again) != once) {
+        std::fprintf(stderr, "canonical document not a fixed point\n");
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    {
+        std::FILE* f = std::fopen(scratchPath().c_str(), "wb");
+        if (!f) return 0;
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    ov::JPEG2000_Manage walker;
+    if (!walker.open(scratchPath())) return 0;
+    std::iostream& s = *walker.filestream;
+    // sxml, then hxml from where that left the stream (the tie-line window's order), then hxml
+    // again from the top.
+    checkRewrite(walker.read_xml_box<ov::JPEG2000_SEGY>("sxml", s));
+    checkRewrite(walker.read_xml_box<ov::horizontoplevel>("hxml", s));
+    walker.go_to_top_of_file();
+    checkRewrite(walker.read_xml_box<ov::horizontoplevel>("hxml", s));
+    walker.close();
+    return 0;
+}
