@@ -461,7 +461,14 @@ Field<RecordOf<M>> anyElement() {
             }
         } sink;
         n.print(sink, "", pugi::format_raw, pugi::encoding_utf8);
-        r.*M = std::move(sink.s);
+        // A CR can only have come from a character reference (the parser turns raw ones into
+        // LF); the printer writes it raw, so it is written back as a reference to survive.
+        std::string& text = (r.*M).emplace();
+        text.reserve(sink.s.size());
+        for (char ch : sink.s) {
+            if (ch == '\r') text += "&#13;";
+            else text += ch;
+        }
         return true;
     };
     return f;

@@ -148,14 +148,14 @@ TEST(HeaderRecordXml, FileInfoFieldsInReverseOrderReadTheSameAsInListedOrder) {
 TEST(HeaderRecordXml, AnUnknownElementSurvivesInTheBoundingBoxButNotInFileInfo) {
     const std::string doc = document(
         "<FileInfo><bounding_box><number_of_traces>3</number_of_traces>"
-        "<vendor_extra unit=\"m\">4<b>x</b></vendor_extra><second_extra /></bounding_box>"
+        "<vendor_extra unit=\"m\">4&#13;<b>x</b></vendor_extra><second_extra /></bounding_box>"
         "<input_byte_order>false</input_byte_order><stray>1</stray></FileInfo>");
     const auto r = read(doc);
     ASSERT_TRUE(r.FileInfo->bounding_box->Any.has_value());
-    EXPECT_EQ(*r.FileInfo->bounding_box->Any, "<vendor_extra unit=\"m\">4<b>x</b></vendor_extra>");
+    EXPECT_EQ(*r.FileInfo->bounding_box->Any, "<vendor_extra unit=\"m\">4&#13;<b>x</b></vendor_extra>");
     const std::string out = toXmlDocument(r);
     EXPECT_NE(out.find("<number_of_samples_per_trace>0</number_of_samples_per_trace>"
-                       "<vendor_extra unit=\"m\">4<b>x</b></vendor_extra></bounding_box>"),
+                       "<vendor_extra unit=\"m\">4&#13;<b>x</b></vendor_extra></bounding_box>"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("stray"), std::string::npos);
