@@ -277,12 +277,14 @@ TrackPoint NavigationStore::acrossTrackPosition(const GeographicLib::Geodesic& g
                                                 std::size_t k, double v, double d, double c,
                                                 const std::vector<double>& heading,
                                                 const std::vector<double>& lats,
-                                                const std::vector<double>& lons) {
+                                                const std::vector<double>& lons,
+                                                std::optional<double> sideTime) {
     TrackPoint p;
     p.m = static_cast<double>(k);
     if (k >= heading.size() || k >= lats.size() || k >= lons.size()) return p;
     const double range = acrossTrackRange(v, d, c);
-    const double azimuth = v < 0 ? heading[k] + 90.0 : heading[k] - 90.0;
+    const double side = sideTime.value_or(v);
+    const double azimuth = side < 0 ? heading[k] + 90.0 : heading[k] - 90.0;
     double lat2, lon2;
     geodesic.Direct(lats[k], lons[k], azimuth, range, lat2, lon2);
     p.x = lon2;

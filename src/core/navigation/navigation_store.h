@@ -80,13 +80,16 @@ public:
     // coincide; the ends repeat their neighbours.
     static void headingsAlongTrack(const GeographicLib::Geodesic& geodesic, const std::vector<double>& lats,
                                    const std::vector<double>& lons, std::vector<double>& heading);
-    // A side-scan target beside the track at trace k: two-way time v (signed: negative is the
-    // port side), datum time d at k, sound speed c in m/s; arrays from CalculateHeadings.
+    // A side-scan target beside the track at trace k: two-way time v (signed: negative lies at
+    // heading + 90 degrees, positive at heading - 90), datum time d at k, sound speed c in m/s;
+    // arrays from CalculateHeadings. `sideTime`, when given, decides the side instead of v
+    // (interpolated horizon points take the side of their segment's first pick).
     static TrackPoint acrossTrackPosition(const GeographicLib::Geodesic& geodesic, std::size_t k,
                                           double v, double d, double c,
                                           const std::vector<double>& heading,
                                           const std::vector<double>& lats,
-                                          const std::vector<double>& lons);
+                                          const std::vector<double>& lons,
+                                          std::optional<double> sideTime = std::nullopt);
     // Horizontal range of such a target in metres.
     static double acrossTrackRange(double v, double d, double c);
     // For projected navigation, turns the first n points (x = longitude, y = latitude) into

@@ -193,8 +193,11 @@ TEST(Geodesy, AcrossTrackTargetsLieAtTheSlantRangeToPortOrStarboard) {
     const TrackPoint east = NavigationStore::acrossTrackPosition(geod(), 0, -100, 0, 1500, heading, lats, lons);
     const TrackPoint west = NavigationStore::acrossTrackPosition(geod(), 0, 100, 0, 1500, heading, lats, lons);
     const TrackPoint on = NavigationStore::acrossTrackPosition(geod(), 0, 10, 20, 1500, heading, lats, lons);
+    const TrackPoint sideOfPick =
+        NavigationStore::acrossTrackPosition(geod(), 0, 100, 0, 1500, heading, lats, lons, -5.0);
     EXPECT_GT(east.x, 20.0);
     EXPECT_LT(west.x, 20.0);
+    EXPECT_EQ(sideOfPick.x, east.x);  // the segment's first pick was negative: east
     EXPECT_EQ(east.m, 0.0);
     EXPECT_EQ(east.z, 0.0);
     double s12, azi1, azi2;
