@@ -228,7 +228,7 @@ TEST_F(ConvertTest, TheChiapasLineKeepsItsTimesAndArcSecondPositions) {
     const std::int64_t day = 736764;  // 2018-03-12 (day 71) counted from 0001-01-01
     EXPECT_EQ(bb.starttime.ticks, day * DateTime::ticksPerDay + ((19 * 60 + 56) * 60 + 48) * DateTime::ticksPerSecond);
     EXPECT_EQ(bb.endtime.ticks, day * DateTime::ticksPerDay + ((19 * 60 + 57) * 60 + 32) * DateTime::ticksPerSecond);
-    // Lake Tziscao, Chiapas: about 16.1 N, 91.6 W (arc seconds with scalar -1000).
+    // The positions of the line, in arc seconds with scalar -1000: about 17.13 N, 91.64 W.
     EXPECT_NEAR(bb.northern_latititude, 17.13, 1.2);
     EXPECT_GT(bb.northern_latititude, bb.southern_latititude);
     EXPECT_NEAR(bb.western_longitude, -91.64, 0.1);
