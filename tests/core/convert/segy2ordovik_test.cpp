@@ -13,6 +13,7 @@
 
 #include "container/jpeg2000_manage.h"
 #include "image/jp2_adapter.h"
+#include "image/ordovik.h"
 #include "segy/segy_converter.h"
 #include "segy/segy_headers.h"
 #include "segy/segy_image_layout.h"
@@ -32,8 +33,7 @@ std::string readFile(const std::string& path) {
 }
 
 // An Ordovik file read back the way the viewer reads it: the header record from the sxml box,
-// the whole image decoded at full resolution into floats on a unit range, and the decoder's
-// amplitude formula applied in its precisions.
+// and the whole image at full resolution as amplitudes from the section decoder.
 struct ReadBack {
     JPEG2000_SEGY record;
     Jp2Info info;
@@ -57,15 +57,17 @@ ReadBack readBack(const std::string& path) {
     EXPECT_TRUE(info) << info.error();
     if (!info) return r;
     r.info = *info;
-    std::vector<float> unit;
-    auto region = Jp2Adapter::decodeNormalised(path, info->canvas, 0, unit, 1ull << 32);
-    EXPECT_TRUE(region) << region.error();
-    const auto& cp = *r.record.FileInfo->jpeg2000_compression_parameters;
-    const float maxvalue = static_cast<float>(
-        (std::ldexp(1.0, cp.number_of_significant_bits_in_input_stream - 1) - 1) * 2 / cp.transform_gain);
-    r.amplitudes.resize(unit.size());
-    for (std::size_t i = 0; i < unit.size(); ++i)
-        r.amplitudes[i] = static_cast<float>((unit[i] - (info->isSigned ? 0.5 : 0)) * static_cast<double>(maxvalue));
+    // The viewer's own decoder: whole image, full resolution, its amplitude scaling.
+    ordovik decoder;
+    EXPECT_TRUE(decoder.open(path)) << decoder.last_error();
+    decoder.setROI();
+    decoder.discard_levels(0);
+    auto window = decoder.get_current_window_data();
+    EXPECT_TRUE(window) << window.error();
+    if (!window) return r;
+    EXPECT_EQ(window->width, info->component.width);
+    EXPECT_EQ(window->height, info->component.height);
+    r.amplitudes = std::move(window->values);
     return r;
 }
 
