@@ -265,6 +265,30 @@ std::optional<int> minimumLevels(const FileSource& f, std::uint64_t socOffset) {
     return result;
 }
 
+// Offset of the codestream (its SOC marker): the contents of the first top-level jp2c box.
+// OpenJPEG keeps this to itself until a decode has run.
+std::optional<std::uint64_t> codestreamOffset(const FileSource& f) {
+    MarkerReader r(f);
+    std::uint64_t pos = 0;
+    for (int guard = 0; guard < 100000 && pos + 8 <= f.size; ++guard) {
+        std::uint32_t len, type;
+        if (!r.u32(pos, len) || !r.u32(pos + 4, type)) return std::nullopt;
+        std::uint64_t header = 8, total = len;
+        if (len == 1) {
+            std::uint32_t hi, lo;
+            if (!r.u32(pos + 8, hi) || !r.u32(pos + 12, lo)) return std::nullopt;
+            header = 16;
+            total = (std::uint64_t{hi} << 32) | lo;
+        } else if (len == 0) {
+            total = f.size - pos;
+        }
+        if (type == 0x6A703263) return pos + header;  // "jp2c"
+        if (total < header) return std::nullopt;
+        pos += total;
+    }
+    return std::nullopt;
+}
+
 std::uint64_t physicalMemory() {
     long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || page <= 0) return 4ull << 30;
@@ -353,7 +377,6 @@ Result<Jp2Info> Jp2Adapter::readInfo(const std::string& path) {
                       static_cast<std::int32_t>(ceilDiv(image->x1, c.dx) - cx0),
                       static_cast<std::int32_t>(ceilDiv(image->y1, c.dy) - cy0)};
     opj_codestream_info_v2_t* cstr = opj_get_cstr_info(s.codec.get());
-    opj_codestream_index_t* index = opj_get_cstr_index(s.codec.get());
     int mainLevels = 0;
     if (cstr) {
         info.tilesX = static_cast<std::int32_t>(cstr->tw);
@@ -362,10 +385,11 @@ Result<Jp2Info> Jp2Adapter::readInfo(const std::string& path) {
             mainLevels = static_cast<int>(cstr->m_default_tile_info.tccp_info[0].numresolutions) - 1;
     }
     std::optional<int> levels;
-    if (index) levels = minimumLevels(*s.file, static_cast<std::uint64_t>(index->main_head_start));
-    info.minDwtLevels = std::max(0, levels ? std::min(*levels, 32) : mainLevels);
+    if (auto soc = codestreamOffset(*s.file)) levels = minimumLevels(*s.file, *soc);
+    // OpenJPEG refuses to discard more than the main header codes, even where every tile
+    // codes more.
+    info.minDwtLevels = std::max(0, levels ? std::min(*levels, mainLevels) : mainLevels);
     if (cstr) opj_destroy_cstr_info(&cstr);
-    if (index) opj_destroy_cstr_index(&index);
     return info;
 }
 
