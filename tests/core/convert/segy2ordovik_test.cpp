@@ -449,4 +449,26 @@ TEST_F(ConvertTest, TheCommandConvertsQuietlyOffATerminalAndExplainsItself) {
     EXPECT_NE(r.out.find("--rate"), std::string::npos);
 }
 
+TEST_F(ConvertTest, TheHeadersOfEveryConvertedRealFileShowInOrdovikXml) {
+    const std::string data = test::sharedDataDir();
+    const std::string ordovikCommand = std::string(ORDOVIK_BINARY_DIR) + "/src/cli/ordovik";
+    if (data.empty()) GTEST_SKIP() << "shared test data (../shared/data) is absent";
+    if (!fs::exists(ordovikCommand) || !fs::exists(tool)) GTEST_SKIP() << "the commands are not built";
+    for (const char* name : {"TZI_L1_EW_20180312135640.seg", "f3.sgy", "segyio_small.sgy"}) {
+        SCOPED_TRACE(name);
+        const std::string in = data + "/segy/" + name, out = file(std::string(name) + ".jp2");
+        ToolRun r = runTool(in + " " + out, dir_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string xmlFile = file("doc.xml");
+        const int rc = std::system((ordovikCommand + " xml " + out + " sxml >" + xmlFile).c_str());
+        EXPECT_EQ(rc, 0);
+        const std::string xml = readFile(xmlFile);
+        EXPECT_NE(xml.find("<file_name>" + std::string(name) + "</file_name>"), std::string::npos);
+        EXPECT_NE(xml.find("<binary_file_header>"), std::string::npos);
+        EXPECT_NE(xml.find("<text line_number=\"1\"><ascii_string>C "), std::string::npos);
+        EXPECT_NE(xml.find("<binary_trace is_reference_header=\"true\" trc_num=\"1\">"), std::string::npos)
+            << xml.substr(0, 3000);
+    }
+}
+
 }  // namespace ov
