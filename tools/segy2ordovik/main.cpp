@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,11 @@ const char* const usage =
     "\n"
     "Warnings (for example headers that disagree on the sample count) go to stderr. On\n"
     "failure the exit status is 1 (2 for a wrong command line) and no output is left.\n";
+
+// Set by Ctrl-C or a termination request: the conversion stops at its next progress report
+// and removes its temporary file, instead of dying with a half-written file on disk.
+volatile std::sig_atomic_t interrupted = 0;
+void onSignal(int) { interrupted = 1; }
 
 bool parseInt(const char* text, int& out) {
     char* end = nullptr;
@@ -115,19 +121,27 @@ int main(int argc, char** argv) {
     const char* lastStage = nullptr;
     int lastPercent = -1;
     const auto progress = [&](const char* stage, std::uint64_t done, std::uint64_t total) {
-        if (!showProgress || total == 0) return;
+        if (interrupted) return false;
+        if (!showProgress || total == 0) return true;
         const int percent = static_cast<int>(100 * done / total);
-        if (stage == lastStage && percent == lastPercent) return;
+        if (stage == lastStage && percent == lastPercent) return true;
         lastStage = stage;
         lastPercent = percent;
         std::fprintf(stderr, "\r%-14s %3d%%", stage, percent);
         std::fflush(stderr);
+        return true;
     };
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
 
     const auto start = std::chrono::steady_clock::now();
     auto result = ov::convertSegyToOrdovik(files[0], files[1], options, progress);
     if (showProgress && lastStage) std::fputs("\r\033[K", stderr);
     if (!result) {
+        if (interrupted) {
+            std::fprintf(stderr, "segy2ordovik: interrupted; %s was not written\n", files[1].c_str());
+            return 130;
+        }
         std::fprintf(stderr, "segy2ordovik: %s\n", result.error().c_str());
         return 1;
     }

@@ -95,7 +95,7 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
     result.warnings = reader->warnings();
 
     auto traces = reader->traceHeaders([&](std::uint64_t done, std::uint64_t total) {
-        if (progress) progress("trace headers", done, total);
+        return !progress || progress("trace headers", done, total);
     });
     if (!traces) return R::failure(traces.error());
     if (traces->size() > static_cast<std::size_t>(INT_MAX))
@@ -137,7 +137,9 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
                 minimum = std::min(minimum, v), maximum = std::max(maximum, v);
                 if (allIntegers && v != std::nearbyint(v)) allIntegers = false;
             }
-            if (progress && (t % 1024 == 0 || t + 1 == traceCount)) progress("amplitudes", t + 1, traceCount);
+            if (progress && (t % 1024 == 0 || t + 1 == traceCount) &&
+                !progress("amplitudes", t + 1, traceCount))
+                return R::failure("cancelled");
         }
     }
     if (nonFinite)
@@ -192,8 +194,8 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
         return true;
     };
     const Jp2Progress encodeProgress = [&](int done, int total) {
-        if (progress) progress("encoding", static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total));
-        return true;
+        return !progress ||
+               progress("encoding", static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total));
     };
     auto encoded = encodeJp2(tempFile.path(), width, height, eo, source, encodeProgress);
     if (!encoded) return R::failure(encoded.error());

@@ -33,8 +33,9 @@ struct SegyConversion {
     std::vector<std::string> warnings;
 };
 
-// (stage, done, total): stages are "trace headers", "amplitudes" and "encoding".
-using SegyConvertProgress = std::function<void(const char* stage, std::uint64_t, std::uint64_t)>;
+// (stage, done, total): stages are "trace headers", "amplitudes" and "encoding". Answering
+// false cancels the conversion (which then fails with "cancelled" and leaves no output).
+using SegyConvertProgress = std::function<bool(const char* stage, std::uint64_t, std::uint64_t)>;
 
 // Converts `input` into the Ordovik file `output`: the section image (one column per trace,
 // one row per sample on the line's common time grid, signed), then the sxml header record.

@@ -171,62 +171,111 @@ Result<SegyReader> SegyReader::open(const std::string& path) {
         ebcdicLikelihood({reinterpret_cast<const char*>(head.data()), segyTextualHeaderSize}) > 0;
     r.text_.is_EBCDIC = ebcdic;
     appendTextBlock(head.data(), ebcdic, r.text_);
+    // Where the traces start and how long they are, for a given count of extended textual
+    // headers; fills the header lines as it goes.
+    struct Layout {
+        std::string error;
+        TextualFileHeader text;
+        std::uint64_t offset = 0;
+        std::uint32_t samples = 0, traceSamples = 0, traceInterval = 0;
+    };
+    const std::uint32_t binarySamples = r.binary_.number_of_samples_per_data_trace;
+    const std::uint32_t binaryInterval = r.binary_.sample_interval_in_microseconds;
+    const auto attempt = [&](int extended) {
+        Layout l;
+        l.text = r.text_;
+        std::vector<std::uint8_t> block(segyTextualHeaderSize);
+        std::uint64_t offset = fileHeaderSize;
+        int blocks = 0;
+        for (;;) {
+            if (extended >= 0 && blocks == extended) break;
+            if (extended < 0 && blocks == maxExtendedHeaders) {
+                l.error = path + " is damaged: no end of the extended textual headers";
+                return l;
+            }
+            if (offset + segyTextualHeaderSize > r.fileSize_) {
+                l.error = path + " is truncated: it ends inside the extended textual headers";
+                return l;
+            }
+            if (!r.readAt(offset, block.data(), block.size())) {
+                l.error = "cannot read " + path;
+                return l;
+            }
+            appendTextBlock(block.data(), ebcdic, l.text);
+            offset += segyTextualHeaderSize;
+            ++blocks;
+            if (extended < 0 && holdsEndText(block.data(), ebcdic)) break;
+        }
+        if (blocks > 0) {
+            l.text.extended_header_number = static_cast<std::uint8_t>(std::min(blocks, 255));
+            l.text.extended_header_numberSpecified = true;
+        }
+        l.offset = offset;
+
+        const std::uint64_t remaining = r.fileSize_ - offset;
+        if (remaining == 0) {
+            l.error = path + " holds no traces: it ends after its file headers";
+            return l;
+        }
+        if (remaining < segyTraceHeaderSize) {
+            l.error = path + " is truncated: it ends inside the first trace header";
+            return l;
+        }
+        std::uint8_t first[segyTraceHeaderSize];
+        if (!r.readAt(offset, first, sizeof first)) {
+            l.error = "cannot read " + path;
+            return l;
+        }
+        l.traceSamples = word16(first + 114, be);
+        l.traceInterval = word16(first + 116, be);
+
+        // Sample count: the one whose trace length divides the data into whole traces, the
+        // binary header's first.
+        const auto fits = [&](std::uint32_t n) {
+            return n > 0 && remaining % (segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample()) == 0;
+        };
+        if (fits(binarySamples)) l.samples = binarySamples;
+        else if (fits(l.traceSamples)) l.samples = l.traceSamples;
+        else {
+            const std::uint32_t n = binarySamples ? binarySamples : l.traceSamples;
+            if (n == 0) {
+                l.error = path + " is not a usable SEG-Y file: the binary header and the first "
+                                 "trace header both give 0 samples per trace";
+                return l;
+            }
+            const std::uint64_t traceBytes = segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample();
+            const std::uint64_t whole = remaining / traceBytes;
+            l.error = path + " is truncated or damaged: after " + std::to_string(whole) +
+                      " whole traces of " + std::to_string(n) + " samples (" +
+                      describeSize(traceBytes) + " each) " +
+                      describeSize(remaining - whole * traceBytes) + " remain, less than a trace";
+        }
+        return l;
+    };
+
     const int extended = r.binary_.number_of_extended_Textual_files;
     if (extended < -1)
         return R::failure(path + " is damaged: the binary header announces " +
                           std::to_string(extended) + " extended textual headers");
-    std::vector<std::uint8_t> block(segyTextualHeaderSize);
-    std::uint64_t offset = fileHeaderSize;
-    int blocks = 0;
-    for (;;) {
-        if (extended >= 0 && blocks == extended) break;
-        if (extended < 0 && blocks == maxExtendedHeaders)
-            return R::failure(path + " is damaged: no end of the extended textual headers");
-        if (offset + segyTextualHeaderSize > r.fileSize_)
-            return R::failure(path + " is truncated: it ends inside the extended textual headers");
-        if (!r.readAt(offset, block.data(), block.size())) return R::failure("cannot read " + path);
-        appendTextBlock(block.data(), ebcdic, r.text_);
-        offset += segyTextualHeaderSize;
-        ++blocks;
-        if (extended < 0 && holdsEndText(block.data(), ebcdic)) break;
+    Layout layout = attempt(extended);
+    if (!layout.error.empty() && extended != 0) {
+        // Revision 0 left these bytes unassigned and some writers put other things there: a
+        // file that only makes sense without extended headers is read so.
+        Layout plain = attempt(0);
+        if (!plain.error.empty()) return R::failure(layout.error);
+        r.warnings_.push_back("the binary header announces " + std::to_string(extended) +
+                              " extended textual headers, but the file is whole traces only "
+                              "without them: read without");
+        layout = std::move(plain);
+    } else if (!layout.error.empty()) {
+        return R::failure(layout.error);
     }
-    if (blocks > 0) {
-        r.text_.extended_header_number = static_cast<std::uint8_t>(std::min(blocks, 255));
-        r.text_.extended_header_numberSpecified = true;
-    }
-    r.dataOffset_ = offset;
+    r.text_ = std::move(layout.text);
+    r.dataOffset_ = layout.offset;
+    r.samples_ = layout.samples;
+    const std::uint32_t traceSamples = layout.traceSamples, traceInterval = layout.traceInterval;
+    const std::uint64_t remaining = r.fileSize_ - r.dataOffset_;
 
-    const std::uint64_t remaining = r.fileSize_ - offset;
-    if (remaining == 0) return R::failure(path + " holds no traces: it ends after its file headers");
-    if (remaining < segyTraceHeaderSize)
-        return R::failure(path + " is truncated: it ends inside the first trace header");
-    std::uint8_t first[segyTraceHeaderSize];
-    if (!r.readAt(offset, first, sizeof first)) return R::failure("cannot read " + path);
-    const std::uint32_t traceSamples = word16(first + 114, be);
-    const std::uint32_t traceInterval = word16(first + 116, be);
-    const std::uint32_t binarySamples = r.binary_.number_of_samples_per_data_trace;
-    const std::uint32_t binaryInterval = r.binary_.sample_interval_in_microseconds;
-
-    // Sample count: the one whose trace length divides the data into whole traces, the binary
-    // header's first.
-    const auto fits = [&](std::uint32_t n) {
-        return n > 0 && remaining % (segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample()) == 0;
-    };
-    if (fits(binarySamples)) r.samples_ = binarySamples;
-    else if (fits(traceSamples)) r.samples_ = traceSamples;
-    else {
-        const std::uint32_t n = binarySamples ? binarySamples : traceSamples;
-        if (n == 0)
-            return R::failure(path + " is not a usable SEG-Y file: the binary header and the first "
-                                     "trace header both give 0 samples per trace");
-        const std::uint64_t traceBytes = segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample();
-        const std::uint64_t whole = remaining / traceBytes;
-        return R::failure(path + " is truncated or damaged: after " + std::to_string(whole) +
-                          " whole traces of " + std::to_string(n) + " samples (" +
-                          describeSize(traceBytes) + " each) " +
-                          describeSize(remaining - whole * traceBytes) +
-                          " remain, less than a trace");
-    }
     const std::string proves = "; the file size fits " + std::to_string(r.samples_);
     if (binarySamples != r.samples_)
         r.warnings_.push_back("the binary header gives " + std::to_string(binarySamples) +
@@ -268,14 +317,15 @@ Result<BinaryTrace> SegyReader::traceHeader(std::uint64_t index) const {
 }
 
 Result<std::vector<BinaryTrace>> SegyReader::traceHeaders(
-    const std::function<void(std::uint64_t, std::uint64_t)>& progress) const {
+    const std::function<bool(std::uint64_t, std::uint64_t)>& progress) const {
     std::vector<BinaryTrace> all;
     all.reserve(traces_);
     for (std::uint64_t i = 0; i < traces_; ++i) {
         auto t = traceHeader(i);
         if (!t) return Result<std::vector<BinaryTrace>>::failure(t.error());
         all.push_back(std::move(*t));
-        if (progress && (i % 4096 == 0 || i + 1 == traces_)) progress(i + 1, traces_);
+        if (progress && (i % 4096 == 0 || i + 1 == traces_) && !progress(i + 1, traces_))
+            return Result<std::vector<BinaryTrace>>::failure("cancelled");
     }
     return all;
 }

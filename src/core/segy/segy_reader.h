@@ -55,9 +55,10 @@ public:
     // The header of trace `index` (0-based) as the file has it, with `trc_num` = index + 1
     // (the trace's 1-based sequence number in the file).
     Result<BinaryTrace> traceHeader(std::uint64_t index) const;
-    // All trace headers in order; `progress(done, total)` is called now and then.
+    // All trace headers in order; `progress(done, total)` is called now and then, and
+    // answering false stops the reading with a failure.
     Result<std::vector<BinaryTrace>> traceHeaders(
-        const std::function<void(std::uint64_t, std::uint64_t)>& progress = {}) const;
+        const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {}) const;
     // Samples first .. first + count - 1 of trace `index` as amplitudes; answers the count.
     Result<std::size_t> readSamples(std::uint64_t index, std::uint32_t first, std::uint32_t count,
                                     double* out) const;

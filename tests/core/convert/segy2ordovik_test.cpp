@@ -352,6 +352,24 @@ TEST_F(ConvertTest, LossyRateMakesASmallerFileCloseToTheAmplitudes) {
     EXPECT_LT(std::sqrt(sq / (300 * 200)), 0.06);  // noise alone has an RMS of 0.058
 }
 
+TEST_F(ConvertTest, ACancelledConversionLeavesNothingBehind) {
+    test::SyntheticSegy spec;
+    spec.format = 1;  // a float file: headers, amplitude scan and encoding all report
+    spec.traces = 3000;
+    spec.samples = 64;
+    ASSERT_TRUE(test::writeSyntheticSegy(file("in.sgy"), spec));
+    for (const std::string stage : {"trace headers", "amplitudes", "encoding"}) {
+        SCOPED_TRACE(stage);
+        SegyConvertOptions o;
+        o.tileSize = 1024;
+        auto r = convertSegyToOrdovik(file("in.sgy"), file("out.jp2"), o,
+                                      [&](const char* s, std::uint64_t, std::uint64_t) { return s != stage; });
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().find("cancelled"), std::string::npos) << r.error();
+        EXPECT_EQ(folder(), std::set<std::string>{"in.sgy"});
+    }
+}
+
 // ---- The command ----------------------------------------------------------------------------
 
 namespace {

@@ -245,6 +245,18 @@ TEST_F(SegyReaderTest, ReadsExtendedTextualHeadersCountedOrEndedByTheStanza) {
     EXPECT_EQ(open->dataOffset(), 3600u + 2 * 3200u);
     EXPECT_EQ(open->traceCount(), 3u);
     EXPECT_EQ(*open->textualHeader().text[80].ascii_string, "((SEG: EndText))");
+
+    // A count that the file cannot hold (revision 0 left those bytes unassigned): read without
+    // extended headers, with a warning.
+    spec.extendedHeaders = 0;
+    spec.binaryHeader = [](BinaryFileHeader& h) { h.number_of_extended_Textual_files = 9; };
+    auto stray = SegyReader::open(write(spec, "stray.sgy"));
+    ASSERT_TRUE(stray) << stray.error();
+    EXPECT_EQ(stray->dataOffset(), 3600u);
+    EXPECT_EQ(stray->traceCount(), 3u);
+    EXPECT_EQ(stray->textualHeader().text.size(), 40u);
+    ASSERT_EQ(stray->warnings().size(), 1u);
+    EXPECT_NE(stray->warnings()[0].find("9 extended textual headers"), std::string::npos);
 }
 
 TEST_F(SegyReaderTest, RefusesBadInputWithAClearMessage) {
@@ -261,7 +273,8 @@ TEST_F(SegyReaderTest, RefusesBadInputWithAClearMessage) {
         {"headers only", [](std::string& b) { b.resize(3600); }, "no traces"},
         {"cut inside a trace header", [](std::string& b) { b.resize(3700); }, "truncated"},
         {"cut inside the last trace", [](std::string& b) { b.resize(b.size() - 7); }, "truncated"},
-        {"extended headers missing", [](std::string& b) { b[3200 + 304] = 0; b[3200 + 305] = 9; }, "truncated"},
+        {"extended headers missing, traces cut", [](std::string& b) {
+             b[3200 + 304] = 0; b[3200 + 305] = 9; b.resize(b.size() - 7); }, "ends inside the extended textual headers"},
         {"no sample count anywhere", [](std::string& b) {
              b[3220] = b[3221] = 0;
              b[3600 + 114] = b[3600 + 115] = 0; }, "0 samples per trace"},
