@@ -1,6 +1,7 @@
 // libFuzzer target: read_xml_box for both records on arbitrary files. Besides not crashing,
 // every record that is read must survive a rewrite: its canonical document reads back and
 // writes the same bytes again.
+// Run: scripts/fuzz fuzz_xml SECONDS -dict=fuzz/fuzz_xml.dict
 #include <unistd.h>
 
 #include <cstdint>
