@@ -178,7 +178,7 @@ TEST_F(WalkerTest, HeaderReadAtTheEndChangesNothing) {
     JPEG2000_Manage w;
     ASSERT_EQ(w.get_next_box_header(s), "jP  ");
     EXPECT_EQ(w.box_length, 12u);
-    EXPECT_TRUE(w.skip_box_contents(s) == false) << "a box ending exactly at the end answers false";
+    EXPECT_FALSE(w.skip_box_contents(s)) << "a box ending exactly at the end answers false";
     EXPECT_EQ(s.tellg(), 12);
     EXPECT_EQ(w.get_next_box_header(s), std::nullopt);
     EXPECT_EQ(w.box_length, 12u);
