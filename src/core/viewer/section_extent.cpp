@@ -1,0 +1,71 @@
+#include "viewer/section_extent.h"
+
+#include <chrono>
+
+namespace ov {
+
+namespace {
+
+const std::vector<BinaryTrace>* traceHeaders(const JPEG2000_SEGY& h) {
+    if (!h.FileInfo || !h.FileInfo->input_file_contents || !h.FileInfo->input_file_contents->segy_contents)
+        return nullptr;
+    return &h.FileInfo->input_file_contents->segy_contents->binary_trace;
+}
+
+std::vector<BinaryTrace>* traceHeaders(JPEG2000_SEGY& h) {
+    return const_cast<std::vector<BinaryTrace>*>(traceHeaders(static_cast<const JPEG2000_SEGY&>(h)));
+}
+
+}  // namespace
+
+bool isSidescan(const JPEG2000_SEGY& header) {
+    const auto* traces = traceHeaders(header);
+    return traces && !traces->empty() && traces->front().trace_id_code == 25;
+}
+
+double storedStaticCorrection(const horizontoplevel& interpretation) {
+    if (interpretation.group.empty() || !interpretation.group.front().tieline) return 0;
+    return interpretation.group.front().tieline->static_correctionmsec;
+}
+
+RegistrationPoints sectionExtent(const JPEG2000_SEGY& header, double c) {
+    RegistrationPoints p;
+    p.x0 = 1;
+    if (!header.FileInfo || !header.FileInfo->bounding_box) return p;
+    const BoundingBox& b = *header.FileInfo->bounding_box;
+    p.x1 = b.number_of_traces;
+    if (isSidescan(header)) {
+        const double h = (double(b.maximum_trace_time) - b.minimum_trace_time) / 2;
+        p.y0 = h;
+        p.y1 = -h;
+    } else {
+        p.y0 = -(c + b.minimum_trace_time);
+        p.y1 = -(c + b.maximum_trace_time);
+    }
+    return p;
+}
+
+bool repairFirstTraceTime(JPEG2000_SEGY& header) {
+    auto* traces = traceHeaders(header);
+    if (!traces || traces->size() < 3) return false;
+    BinaryTrace& first = (*traces)[0];
+    const BinaryTrace& second = (*traces)[1];
+    if (first.year_data_recorded != 0 || second.year_data_recorded == 0) return false;
+    first.year_data_recorded = second.year_data_recorded;
+    first.day = second.day;
+    first.hr = second.hr;
+    first.min = second.min;
+    first.sec = second.sec;
+    first.msec = second.msec;
+    if (header.FileInfo->bounding_box) {
+        using namespace std::chrono;
+        const auto jan1 = sys_days(year(first.year_data_recorded) / January / 1);
+        const auto epoch = sys_days(year(1) / January / 1);
+        const std::int64_t days = (jan1 - epoch).count() + (std::int64_t(first.day) - 1);
+        const std::int64_t ms = ((std::int64_t(first.hr) * 60 + first.min) * 60 + first.sec) * 1000 + first.msec;
+        header.FileInfo->bounding_box->starttime.ticks = days * DateTime::ticksPerDay + ms * 10'000;
+    }
+    return true;
+}
+
+}  // namespace ov
