@@ -179,6 +179,13 @@ void Chart::zoomToPixelRect(const QRectF& rect) {
     emit zoomed();
 }
 
+void Chart::setVisibleLimits(double xMin, double xMax, double yMin, double yMax) {
+    rememberLimitsBeforeZoom();
+    bottomAxis().setMinMax(xMin, xMax);
+    leftAxis().setMinMax(yMin, yMax);
+    refresh();
+}
+
 void Chart::undoZoom() {
     if (zoomed_) {
         for (int i = 0; i < 4; ++i) axes_[i]->automatic_ = autoBeforeZoom_[i];

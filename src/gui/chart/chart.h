@@ -67,6 +67,9 @@ public:
     // pans. zoomToPixelRect takes chart pixels and raises zoomed() like the mouse does.
     void zoomToPixelRect(const QRectF& rect);
     void undoZoom();
+    // Shows these bottom and left limits as a zoomed view (undo returns to the limits before),
+    // without raising a signal.
+    void setVisibleLimits(double xMin, double xMax, double yMin, double yMax);
     bool isZoomed() const { return zoomed_; }
     void setZoomAllowed(bool on) { zoomAllowed_ = on; }
     bool zoomAllowed() const { return zoomAllowed_; }

@@ -2,6 +2,7 @@
 
 #include "model/date_time.h"
 #include "viewer/axis_labels.h"
+#include "viewer/status_text.h"
 
 using namespace ov;
 
@@ -154,4 +155,15 @@ TEST(DepthLabels, RunFromTheRoundedTopOfTheWindowAtTheSoundSpeed) {
     EXPECT_EQ(labels.front().text, "-90");
     EXPECT_EQ(depthTitle(1500.9), "Depth ( m @ 1500 m/s )");
     EXPECT_EQ(depthLabels(-400, 0, 50, 1600).size(), 7u);  // -300 … 0 at 0.8 m/ms
+}
+
+TEST(StatusText, StretchFactorsUseTheHashPicture) {
+    const std::pair<double, std::string> cases[] = {{0.5, ".5"}, {1, "1"}, {1.25, "1.25"}, {1.256, "1.26"},
+                                                    {12.1, "12.1"}, {0, ""}, {0.004, ""}, {-0.5, "-.5"}};
+    for (const auto& [v, text] : cases) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(hashFormat(v, 2), text);
+    }
+    EXPECT_EQ(hashFormat(0.1234, 3), ".123");
+    EXPECT_EQ(stretchText(1000, 300, 1600, 600, 2), "Stretch Hor = .63 Vert = .5");
 }
