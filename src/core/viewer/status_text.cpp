@@ -6,8 +6,10 @@
 namespace ov {
 
 std::string hashFormat(double v, int decimals) {
+    // Midpoints round away from zero, as number pictures do (0.625 → ".63").
+    const double scale = std::pow(10.0, decimals);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::round(v * scale) / scale);
     std::string s = buf;
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();

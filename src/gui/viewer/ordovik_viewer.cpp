@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -34,7 +36,8 @@ QPushButton* makeButton(const QString& caption, QLayout* layout, bool enabled = 
     b->setEnabled(enabled);
     if (!tip.isEmpty()) b->setToolTip(tip);
     b->setAutoDefault(false);
-    b->setMinimumWidth(10);
+    // Compact buttons, so that the whole panel fits beside the mode and increment boxes.
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 18);
     layout->addWidget(b);
     return b;
 }
@@ -184,8 +187,16 @@ void ORDOVIK_viewer::buildControls() {
     panel->addWidget(checkBox_best_quality);
     panel->addStretch(1);
 
+    // On narrow screens the panel scrolls rather than forcing the window wider than the screen.
+    auto* panelScroll = new QScrollArea;
+    panelScroll->setWidget(panelWidget);
+    panelScroll->setWidgetResizable(true);
+    panelScroll->setFrameShape(QFrame::NoFrame);
+    panelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    panelScroll->setFixedHeight(panelWidget->sizeHint().height() + panelScroll->horizontalScrollBar()->sizeHint().height());
     auto* bottomRow = new QHBoxLayout;
-    bottomRow->addWidget(panelWidget, 1);
+    bottomRow->addWidget(panelScroll, 1);
     button_com = new QPushButton(QStringLiteral("COM"));
     button_com->setToolTip(QStringLiteral(
         "This button sets up the output of the current position to a COM port for use with ArcGIS, Google Earth or Global Mapper"));
@@ -390,6 +401,8 @@ void ORDOVIK_viewer::ZoomTo(double x0, double x1, double y0, double y1) {
     x1 = std::min(x1, std::max(p.x0, p.x1));
     y0 = std::max(y0, std::min(p.y0, p.y1));
     y1 = std::min(y1, std::max(p.y0, p.y1));
+    // A rectangle wholly outside the section leaves nothing to show: the view stays.
+    if (!(x0 < x1) || !(y0 < y1)) return;
     zoomToChartRect(x0, x1, y0, y1);
 }
 

@@ -1,0 +1,75 @@
+#include "viewer/render_request.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace ov {
+
+const char* const renderUsage =
+    "Usage: ordovik render FILE OUT.png [--traces A B] [--twt T0 T1] [--size WxH]\n"
+    "                      [--best-quality] [--reverse]\n\n"
+    "Renders one view of an Ordovik file's section as the viewer shows it, scales included,\n"
+    "without a display, and saves the chart as PNG.\n"
+    "  --traces A B    trace numbers as on the viewer's axis (default: the whole line)\n"
+    "  --twt T0 T1     two-way times in ms, positive, T0 above T1 (default: the whole section)\n"
+    "  --size WxH      chart size in pixels (default 1600x600)\n"
+    "  --best-quality  resample the window image to the plot's pixels\n"
+    "  --reverse       show the line in the opposite direction\n";
+
+namespace {
+bool number(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(v);
+}
+}  // namespace
+
+Result<RenderRequest> parseRenderRequest(const std::vector<std::string>& args) {
+    using R = Result<RenderRequest>;
+    RenderRequest r;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto pair = [&](const char* what, std::optional<std::pair<double, double>>& out) -> std::string {
+            double x, y;
+            if (i + 2 >= args.size()) return std::string(what) + " needs two numbers";
+            if (!number(args[i + 1], x) || !number(args[i + 2], y)) return std::string(what) + " needs two numbers";
+            out = std::make_pair(x, y);
+            i += 2;
+            return {};
+        };
+        if (a == "--traces" || a == "--twt") {
+            const std::string err = pair(a.c_str(), a == "--traces" ? r.traces : r.twt);
+            if (!err.empty()) return R::failure(err);
+        } else if (a == "--size") {
+            if (i + 1 >= args.size()) return R::failure("--size needs WxH");
+            const std::string& s = args[++i];
+            const auto x = s.find('x');
+            double w, h;
+            if (x == std::string::npos || !number(s.substr(0, x), w) || !number(s.substr(x + 1), h) || w < 50 ||
+                h < 50 || w > 20000 || h > 20000 || w != std::floor(w) || h != std::floor(h))
+                return R::failure("--size needs WxH in whole pixels from 50 to 20000, not '" + s + "'");
+            r.width = int(w);
+            r.height = int(h);
+        } else if (a == "--best-quality") {
+            r.bestQuality = true;
+        } else if (a == "--reverse") {
+            r.reverse = true;
+        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+            return R::failure("unknown option " + a);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2) return R::failure("expected FILE and OUT.png");
+    r.input = positional[0];
+    r.output = positional[1];
+    if (r.traces && !(r.traces->first < r.traces->second))
+        return R::failure("--traces A B needs A below B");
+    if (r.twt && !(r.twt->first >= 0 && r.twt->first < r.twt->second))
+        return R::failure("--twt T0 T1 needs positive times with T0 above (smaller than) T1");
+    return r;
+}
+
+}  // namespace ov

@@ -1,0 +1,83 @@
+// ordovik-render: renders one view of a section exactly as the viewer window draws it, on Qt's
+// offscreen platform unless another is chosen, and saves the chart as PNG.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <algorithm>
+#include <memory>
+
+#include "gui/app/ordovik_application.h"
+#include "gui/chart/chart.h"
+#include "gui/viewer/ordovik_viewer.h"
+#include "viewer/render_request.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args)
+        if (a == "--help" || a == "-h") {
+            std::fputs(ov::renderUsage, stdout);
+            return 0;
+        }
+    auto request = ov::parseRenderRequest(args);
+    if (!request) {
+        std::fprintf(stderr, "ordovik render: %s\n\n%s", request.error().c_str(), ov::renderUsage);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ov::OrdovikApplication app(argc, argv);
+    QString failure;
+    app.setFailureHandler([&](const QString& text) { failure = text; });
+
+    QString error;
+    std::unique_ptr<ov::ORDOVIK_viewer> viewer(ov::ORDOVIK_viewer::open(QString::fromStdString(request->input), &error));
+    if (!viewer) {
+        std::fprintf(stderr, "ordovik render: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    // Size the window so that the chart gets exactly the requested pixels.
+    viewer->show();
+    QCoreApplication::processEvents();
+    const QSize chart = viewer->tChart1->size();
+    viewer->resize(viewer->width() + request->width - chart.width(), viewer->height() + request->height - chart.height());
+    QCoreApplication::processEvents();
+
+    // What the deferred refresh would do once the window has settled, then the requested view.
+    viewer->timer1->stop();
+    viewer->checkBox_best_quality->setChecked(request->bestQuality);
+    viewer->get_optimum_image();
+    if (request->traces || request->twt) {
+        const ov::RegistrationPoints p = viewer->sectionPoints();
+        const double x0 = request->traces ? request->traces->first : p.x0;
+        const double x1 = request->traces ? request->traces->second : p.x1;
+        const double yTop = request->twt ? -request->twt->first : p.y0;
+        const double yBottom = request->twt ? -request->twt->second : p.y1;
+        if (std::max(x0, p.x0) >= std::min(x1, p.x1) || std::max(yBottom, p.y1) >= std::min(yTop, p.y0)) {
+            std::fprintf(stderr, "ordovik render: the requested view lies outside the section (traces %g to %g, %g to %g ms)\n",
+                         p.x0, p.x1, -p.y0, -p.y1);
+            return 1;
+        }
+        viewer->ZoomTo(x0, x1, yBottom, yTop);
+    } else {
+        viewer->get_zoomed_image();
+        viewer->Relabel_Right_Depth_Axis(viewer->numericUpDown_right_increment->value(), 1500);
+    }
+    if (request->reverse) viewer->Reverse();
+    QCoreApplication::processEvents();
+    viewer->timer1->stop();
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "ordovik render: %s\n", failure.toUtf8().constData());
+        return 1;
+    }
+    const QString out = QString::fromStdString(request->output);
+    if (!viewer->tChart1->savePng(out)) {
+        std::fprintf(stderr, "ordovik render: cannot write %s\n", request->output.c_str());
+        return 1;
+    }
+    const QString shot = qEnvironmentVariable("ORDOVIK_RENDER_WINDOW_SHOT");
+    if (!shot.isEmpty()) viewer->grab().save(shot);
+    return 0;
+}
