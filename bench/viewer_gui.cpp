@@ -1,0 +1,147 @@
+// Viewer benchmark on a long line (100,000 traces x 3,000 samples by default, made once by the
+// test support and cached in /tmp/ordovik-bench or ORDOVIK_BENCH_DIR):
+//  1. opening: header load plus overview decode measured alone, against creating a viewer and
+//     having its first overview and window images on screen (the deferred refresh run at once,
+//     without its 500 ms wait);
+//  2. one window fetch after a zoom, at each level from the whole line to full resolution.
+//
+//   viewer_gui [--width W] [--reps N]
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/chart/chart.h"
+#include "gui/viewer/ordovik_viewer.h"
+#include "image/ordovik.h"
+#include "support/ordovik_file_builder.h"
+#include "viewer/fetch_geometry.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::string benchDir() {
+    const char* d = std::getenv("ORDOVIK_BENCH_DIR");
+    return d ? d : "/tmp/ordovik-bench";
+}
+
+std::string makeLine(int width) {
+    std::filesystem::create_directories(benchDir());
+    const std::string path = benchDir() + "/viewer-" + std::to_string(width) + "x3000.jp2";
+    if (std::filesystem::exists(path)) return path;
+    std::fprintf(stderr, "making %s (once; minutes) ...\n", path.c_str());
+    ov::test::OrdovikFileParams p;
+    p.image.width = width;
+    p.image.height = 3000;
+    p.image.precision = 16;
+    p.image.levels = 8;
+    p.image.threads = 0;
+    p.image.noise = 0.03;
+    p.traces.traceIntervalMs = 125;
+    const std::string tmp = path + ".part";
+    ov::test::buildOrdovikFile(tmp, p);
+    std::filesystem::rename(tmp, path);
+    return path;
+}
+
+constexpr int kChartW = 1600, kChartH = 600;
+
+// The viewer sized so that its chart has kChartW x kChartH pixels.
+void sizeChart(ov::ORDOVIK_viewer& v) {
+    const QSize c = v.tChart1->size();
+    v.resize(v.width() + kChartW - c.width(), v.height() + kChartH - c.height());
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int width = 100000, reps = 3;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--width")) width = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--reps")) reps = std::max(1, std::atoi(argv[++i]));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::string path = makeLine(width);
+
+    // 1a. Header load and overview decode alone, at the level the viewer's chart asks for.
+    double alone = 1e9;
+    int overviewLevel = 0;
+    for (int r = 0; r < reps; ++r) {
+        const auto t = Clock::now();
+        ov::ordovik d;
+        if (!d.open(path)) return std::fprintf(stderr, "cannot open %s\n", path.c_str()), 1;
+        const auto& box = *d.ordovik_hdr->FileInfo->bounding_box;
+        // The plot is a little smaller than the chart (axes, titles): take it from a viewer below.
+        overviewLevel = ov::overviewLevel(box.number_of_traces, d.height(), kChartW - 120, kChartH - 80);
+        d.setROI();
+        d.discard_levels(overviewLevel);
+        auto bm = d.bitmap();
+        if (!bm) return std::fprintf(stderr, "%s\n", bm.error().c_str()), 1;
+        alone = std::min(alone, since(t));
+    }
+
+    // 1b. Viewer creation to first overview and window image painted.
+    double viewerFirst = 1e9;
+    for (int r = 0; r < reps; ++r) {
+        const auto t = Clock::now();
+        ov::ORDOVIK_viewer v(QString::fromStdString(path));
+        v.show();
+        sizeChart(v);
+        v.timer1->stop();  // run the deferred refresh now instead of 500 ms later
+        v.get_optimum_image();
+        v.get_zoomed_image();
+        v.Relabel_Right_Depth_Axis(v.numericUpDown_right_increment->value(), 1500);
+        v.tChart1->toImage();  // one full paint of the chart
+        viewerFirst = std::min(viewerFirst, since(t));
+        if (r == 0)
+            std::printf("viewer overview level %d (alone measured at %d), window level %d\n", v.last_reduction_number,
+                        overviewLevel, v.sj2->discard_levels());
+    }
+    std::printf("opening: header + overview decode alone %.3f s; viewer to first images %.3f s; ratio %.2f (goal <= 1.5)\n",
+                alone, viewerFirst, viewerFirst / alone);
+
+    // 2. Window fetch after a zoom at each level.
+    ov::ORDOVIK_viewer v(QString::fromStdString(path));
+    v.show();
+    sizeChart(v);
+    v.timer1->stop();
+    v.get_optimum_image();
+    v.get_zoomed_image();
+    std::printf("%-6s %-24s %-10s %s\n", "level", "visible traces", "image", "window fetch (best of reps)");
+    std::vector<double> times;
+    for (int step = 0; step < 16; ++step) {
+        ov::ChartAxis& b = v.tChart1->bottomAxis();
+        double best = 1e9;
+        for (int r = 0; r < reps; ++r) {
+            const auto t = Clock::now();
+            v.get_zoomed_image();
+            v.tChart1->toImage();
+            best = std::min(best, since(t));
+        }
+        times.push_back(best);
+        std::printf("%-6d %-24s %4dx%-5d %.3f s\n", v.sj2->discard_levels(),
+                    (std::to_string(int(b.minimum())) + " - " + std::to_string(int(b.maximum()))).c_str(),
+                    v.zoomed_image.width(), v.zoomed_image.height(), best);
+        if (v.sj2->discard_levels() == 0 && step > 0) break;
+        // Zoom in by half on both axes (the fetch it raises is not timed; the loop times the next).
+        v.ZoomIt(0.5, 0.5);
+    }
+    const double fastest = *std::min_element(times.begin(), times.end());
+    const double slowest = *std::max_element(times.begin(), times.end());
+    std::printf("window fetch: fastest %.3f s, slowest %.3f s, slowest/fastest %.2f (goal <= 2)\n", fastest, slowest,
+                slowest / fastest);
+    return 0;
+}
