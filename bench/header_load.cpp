@@ -7,8 +7,8 @@
 // The write floor is what any DOM-based writer would pay at least: the DOM already built, only
 // its text produced and compressed. Our writer produces the text straight from the record.
 //
-// Besides the Google Benchmark rows, a summary table (median of several runs of each, measured
-// in this run) gives the ratios and the memory held per trace header.
+// Besides the Google Benchmark rows, a summary table (fastest of several alternating runs,
+// measured in this run) gives the ratios and the memory held per trace header.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pugixml.hpp>
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -110,15 +111,21 @@ BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
 
-double medianMs(const std::function<std::size_t()>& f, int runs = 7) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
+// Fastest of several runs, the record and its floor taking turns: on a shared machine the
+// least disturbed run is the fairest estimate, and alternating keeps both under the same load.
+std::pair<double, double> fastestMs(const std::function<std::size_t()>& a, const std::function<std::size_t()>& b,
+                                    int runs = 7) {
+    auto time = [](const std::function<std::size_t()>& f) {
         auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(f());
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    double bestA = 1e300, bestB = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        bestA = std::min(bestA, time(a));
+        bestB = std::min(bestB, time(b));
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return {bestA, bestB};
 }
 
 // Heap bytes held by a header record read from the payload, per trace header.
@@ -134,8 +141,8 @@ double bytesPerTraceHeader() {
 }
 
 void printSummary() {
-    const double load = medianMs(loadRecord), loadFl = medianMs(loadFloor);
-    const double write = medianMs(writeRecord), writeFl = medianMs(writeFloor);
+    const auto [load, loadFl] = fastestMs(loadRecord, loadFloor);
+    const auto [write, writeFl] = fastestMs(writeRecord, writeFloor);
     const double perTrace = bytesPerTraceHeader();
     std::printf("\nHeader record of %d trace headers: document %.1f MB, gzip payload %.1f MB\n", traceCount,
                 document().size() / 1e6, payload().size() / 1e6);

@@ -432,7 +432,15 @@ Field<RecordOf<M>> records(const char* name) {
     f.presence = Presence::WhenSet;
     f.repeated = true;
     f.write = [](const Field<R>& f, const R& r, std::string& out) {
-        for (const auto& item : r.*M) writeRecordElement(item, f.name, f.nameLength, out);
+        const auto& items = r.*M;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::size_t before = out.size();
+            writeRecordElement(items[i], f.name, f.nameLength, out);
+            // Long arrays (100,000 trace headers): room for all items from the first one's
+            // size, rather than copying the whole document each time the string doubles.
+            if (i == 0 && items.size() > 64)
+                out.reserve(out.size() + (out.size() - before) * (items.size() - 1) * 9 / 8 + 4096);
+        }
     };
     f.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader& rd) {
         auto& v = r.*M;
