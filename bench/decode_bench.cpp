@@ -42,6 +42,7 @@ struct Case {
 
 struct Measure {
     double seconds = NAN;  // best of the repetitions
+    double first = NAN;    // the first decode of the process
     long peakKiB = 0;
     bool ok = false;
     int width = 0, height = 0;
@@ -68,7 +69,7 @@ Measure ours(const std::string& path, const Case& c, int reps, int threads) {
         close(fds[0]);
         ov::ordovik d;
         d.setThreads(threads);
-        double best = NAN;
+        double best = NAN, first = NAN;
         int w = 0, h = 0;
         if (d.open(path)) {
             for (int i = 0; i < reps; ++i) {
@@ -83,13 +84,14 @@ Measure ours(const std::string& path, const Case& c, int reps, int threads) {
                     break;
                 }
                 w = window->width, h = window->height;
+                if (i == 0) first = s;
                 best = std::isnan(best) ? s : std::min(best, s);
             }
         } else {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), d.last_error().c_str());
         }
         char line[128];
-        const int n = std::snprintf(line, sizeof line, "%.6f %d %d\n", best, w, h);
+        const int n = std::snprintf(line, sizeof line, "%.6f %.6f %d %d\n", best, first, w, h);
         if (write(fds[1], line, n) != n) _exit(1);
         _exit(0);
     }
@@ -101,7 +103,8 @@ Measure ours(const std::string& path, const Case& c, int reps, int threads) {
     struct rusage ru {};
     wait4(pid, &status, 0, &ru);
     Measure m;
-    if (got > 0 && std::sscanf(buf, "%lf %d %d", &m.seconds, &m.width, &m.height) == 3 && !std::isnan(m.seconds))
+    if (got > 0 && std::sscanf(buf, "%lf %lf %d %d", &m.seconds, &m.first, &m.width, &m.height) == 4 &&
+        !std::isnan(m.seconds))
         m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m.peakKiB = ru.ru_maxrss;
     return m;
@@ -181,6 +184,7 @@ int main(int argc, char** argv) {
     const auto cases = casesFor(width, ov::bench::kBenchHeight);
     std::printf("line %d x %d, signed 16-bit; best of %d; times in s, peak memory in MiB; %d threads\n\n",
                 width, ov::bench::kBenchHeight, reps, toolThreads);
+    std::printf("ours: best of the repetitions in one process (first decode of the process in brackets)\n\n");
     std::printf("| file | case | window | ours s | opj s | grk s | ours/opj | ours/grk | ours MiB | opj MiB | grk MiB |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& f : ov::bench::benchFiles(width)) {
@@ -191,9 +195,11 @@ int main(int argc, char** argv) {
                                     "-d", area(c), "-threads", std::to_string(toolThreads)}, reps);
             const Measure g = tool({"grk_decompress", "-i", f.path, "-o", out, "-r", std::to_string(c.level),
                                     "-d", area(c), "-H", std::to_string(toolThreads)}, reps);
-            std::printf("| %s %s | %s | %dx%d @%d | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.layout.c_str(),
+            char first[32];
+            std::snprintf(first, sizeof first, " (%.3f)", a.first);
+            std::printf("| %s %s | %s | %dx%d @%d | %s%s | %s | %s | %s | %s | %s | %s | %s |\n", f.layout.c_str(),
                         f.lossless ? "lossless" : "lossy", c.name, a.width, a.height, c.level,
-                        fmtTime(a).c_str(), fmtTime(o).c_str(), fmtTime(g).c_str(), ratio(a, o).c_str(),
+                        fmtTime(a).c_str(), a.ok ? first : "", fmtTime(o).c_str(), fmtTime(g).c_str(), ratio(a, o).c_str(),
                         ratio(a, g).c_str(), fmtMem(a).c_str(), fmtMem(o).c_str(), fmtMem(g).c_str());
             std::fflush(stdout);
         }

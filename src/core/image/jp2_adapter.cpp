@@ -22,13 +22,15 @@ namespace ov {
 namespace {
 
 // Freed decode buffers are kept in the heap instead of being returned to the system: every
-// decode of a large tile allocates the tile's whole codestream and its samples again, and
-// fresh pages from the system cost several times the decode itself.
+// decode allocates the whole compressed data of each tile it touches (the whole file for a
+// single-tile line) and its samples again, and fresh pages from the system cost more than
+// the decode itself. Large blocks therefore come from the heap, not from mmap, and up to
+// 1 GiB of freed heap is kept for the next decode (process-wide; set once).
 void keepFreedMemory() {
     static std::once_flag once;
     std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     });
 }
 
