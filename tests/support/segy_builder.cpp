@@ -80,14 +80,15 @@ bool writeSyntheticSegy(const std::string& path, const SyntheticSegy& spec) {
         BinaryTrace th;
         th.trace_in_line = th.trace_in_file = static_cast<std::uint32_t>(i + 1);
         th.trace_in_lineSpecified = th.trace_in_fileSpecified = true;
-        th.number_of_samples_in_trace = static_cast<std::uint16_t>(spec.samples);
+        const int samples = spec.traceSamples ? spec.traceSamples(i) : spec.samples;
+        th.number_of_samples_in_trace = static_cast<std::uint16_t>(samples);
         th.number_of_samples_in_traceSpecified = true;
         th.sample_interval_usec = spec.intervalUsec;
         th.sample_interval_usecSpecified = true;
         if (spec.traceHeader) spec.traceHeader(i, th);
         trace.assign(segyTraceHeaderSize, 0);
         encodeTraceHeader(th, be, trace.data());
-        for (int s = 0; s < spec.samples; ++s) {
+        for (int s = 0; s < samples; ++s) {
             const double v = spec.amplitude ? spec.amplitude(i, s) : defaultAmplitude(i, s);
             switch (spec.format) {
                 case 1: put(trace, doubleToIbm(v), 4, be); break;

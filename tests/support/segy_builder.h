@@ -23,6 +23,9 @@ struct SyntheticSegy {
     std::vector<std::string> textLines;  // line i goes to columns 1-80 of line i (blank-padded)
     // Amplitude of a sample; integer formats round it. Default: a small pattern of both signs.
     std::function<double(int trace, int sample)> amplitude;
+    // When set, trace i has this many samples (and says so in its header) instead of
+    // `samples`: a file of variable-length traces.
+    std::function<int(int trace)> traceSamples;
     // Adjusts the binary header / a trace header after the defaults are set.
     std::function<void(BinaryFileHeader&)> binaryHeader;
     std::function<void(int trace, BinaryTrace&)> traceHeader;

@@ -102,14 +102,16 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
         return R::failure(input + " has more traces than an image can hold");
 
     const std::uint32_t samples = reader->samplesPerTrace();
+    std::vector<std::uint32_t> lengths(traces->size());
+    for (std::size_t i = 0; i < lengths.size(); ++i) lengths[i] = reader->traceSampleCount(i);
     SegyImageLayout layout =
-        SegyImageLayout::fromTraceHeaders(*traces, samples, reader->sampleIntervalUsec());
+        SegyImageLayout::fromTraceHeaders(*traces, lengths, reader->sampleIntervalUsec());
     if (layout.height > std::max<std::uint64_t>(16ull * samples, samples + 20000ull)) {
         result.warnings.push_back("the recording delays vary too much (the image would have " +
                                   std::to_string(layout.height) +
                                   " rows): every trace starts at the top of the image");
-        layout = SegyImageLayout::fromTraceHeaders(*traces, samples, 0);
-    } else if (layout.height != samples) {
+        layout = SegyImageLayout::fromTraceHeaders(*traces, std::move(lengths), 0);
+    } else if (layout.firstRow.size() && *std::max_element(layout.firstRow.begin(), layout.firstRow.end()) > 0) {
         result.warnings.push_back("the recording delay changes along the line: traces are placed "
                                   "on a common time grid of " + std::to_string(layout.height) +
                                   " rows from " + std::to_string(layout.minimumDelayMs) + " ms");
@@ -129,9 +131,10 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
     std::vector<double> buffer(std::max<std::uint32_t>(samples, o.tileSize ? o.tileSize : 1));
     if (!fitsWithoutScan) {
         for (std::uint64_t t = 0; t < traceCount; ++t) {
-            auto n = reader->readSamples(t, 0, samples, buffer.data());
+            const std::uint32_t count = layout.length[t];
+            auto n = reader->readSamples(t, 0, count, buffer.data());
             if (!n) return R::failure(n.error());
-            for (std::uint32_t i = 0; i < samples; ++i) {
+            for (std::uint32_t i = 0; i < count; ++i) {
                 const double v = buffer[i];
                 if (!std::isfinite(v)) { ++nonFinite; continue; }
                 minimum = std::min(minimum, v), maximum = std::max(maximum, v);
@@ -175,7 +178,7 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
             const std::int64_t first = layout.firstRow[trace];
             // Rows y .. y+h-1 hold samples (y - first) .. of this trace, where they exist.
             const std::int64_t from = std::max<std::int64_t>(0, y - first);
-            const std::int64_t to = std::min<std::int64_t>(samples, y + h - first);
+            const std::int64_t to = std::min<std::int64_t>(layout.length[trace], y + h - first);
             if (from >= to) continue;
             if (buffer.size() < std::size_t(to - from)) buffer.resize(std::size_t(to - from));
             auto n = reader->readSamples(trace, static_cast<std::uint32_t>(from),

@@ -122,10 +122,14 @@ JPEG2000_SEGY buildSegyHeaderRecord(const SegyReader& reader, std::vector<Binary
     cp.jp2000_wavelet_transform = static_cast<std::uint8_t>(coding.levels);
 
     BinaryFileHeader binary = reader.binaryFileHeader();
-    binary.number_of_samples_per_data_trace = static_cast<std::uint16_t>(samples);
+    // Traces of differing lengths keep their own counts, which the reader followed; the binary
+    // header then keeps its value unless it has none.
+    if (!reader.variableLength() || binary.number_of_samples_per_data_trace == 0)
+        binary.number_of_samples_per_data_trace = static_cast<std::uint16_t>(samples);
     binary.sample_interval_in_microseconds = static_cast<std::uint16_t>(interval);
-    for (auto& t : traces) {
-        t.number_of_samples_in_trace = static_cast<std::uint16_t>(samples);
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        BinaryTrace& t = traces[i];
+        t.number_of_samples_in_trace = static_cast<std::uint16_t>(reader.traceSampleCount(i));
         t.sample_interval_usec = static_cast<std::uint16_t>(interval);
         t.number_of_samples_in_traceSpecified = t.sample_interval_usecSpecified = true;
     }

@@ -6,11 +6,13 @@
 namespace ov {
 
 SegyImageLayout SegyImageLayout::fromTraceHeaders(const std::vector<BinaryTrace>& traces,
-                                                  std::uint32_t samplesPerTrace,
+                                                  std::vector<std::uint32_t> samplesPerTrace,
                                                   std::uint32_t intervalUsec) {
     SegyImageLayout l;
     l.firstRow.assign(traces.size(), 0);
-    l.height = samplesPerTrace;
+    l.length = std::move(samplesPerTrace);
+    l.length.resize(traces.size(), 0);
+    for (auto n : l.length) l.height = std::max(l.height, n);
     if (traces.empty()) return l;
     std::int32_t lo = traces[0].delay_record_time;
     for (const auto& t : traces) lo = std::min<std::int32_t>(lo, t.delay_record_time);
@@ -24,7 +26,7 @@ SegyImageLayout SegyImageLayout::fromTraceHeaders(const std::vector<BinaryTrace>
         const double row = std::nearbyint(rows);
         if (row != rows) l.roundedDelays = true;
         l.firstRow[i] = static_cast<std::uint32_t>(row);
-        l.height = std::max<std::uint32_t>(l.height, l.firstRow[i] + samplesPerTrace);
+        l.height = std::max<std::uint32_t>(l.height, l.firstRow[i] + l.length[i]);
     }
     return l;
 }

@@ -18,11 +18,20 @@ struct SegyImageLayout {
     // placed at the nearest row.
     bool roundedDelays = false;
 
-    // From the raw trace headers (`delay_record_time` of each), the samples per trace and the
-    // sample interval. Without an interval every trace starts at row 0.
+    std::vector<std::uint32_t> length;   // per trace: its number of samples
+
+    // From the raw trace headers (`delay_record_time` of each), each trace's number of samples
+    // and the sample interval. Without an interval every trace starts at row 0.
+    static SegyImageLayout fromTraceHeaders(const std::vector<BinaryTrace>& traces,
+                                            std::vector<std::uint32_t> samplesPerTrace,
+                                            std::uint32_t intervalUsec);
+    // The same for traces of one length.
     static SegyImageLayout fromTraceHeaders(const std::vector<BinaryTrace>& traces,
                                             std::uint32_t samplesPerTrace,
-                                            std::uint32_t intervalUsec);
+                                            std::uint32_t intervalUsec) {
+        return fromTraceHeaders(traces, std::vector<std::uint32_t>(traces.size(), samplesPerTrace),
+                                intervalUsec);
+    }
 
     // Time of the bottom of the image, in milliseconds.
     double endTimeMs(std::uint32_t intervalUsec) const {

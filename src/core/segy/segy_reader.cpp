@@ -80,6 +80,43 @@ std::string describeSize(std::uint64_t bytes) { return std::to_string(bytes) + "
 
 }  // namespace
 
+// Follows the traces by their own headers' sample counts. True when that leads exactly to the
+// end of the file through at least two traces whose lengths differ: then it is a file of
+// variable-length traces (allowed by revision 1) rather than a damaged one.
+bool SegyReader::walkVariableLengths(const SegyReader& r, std::uint64_t offset,
+                                     std::vector<std::uint64_t>& offsets,
+                                     std::vector<std::uint16_t>& counts) {
+    offsets.clear();
+    counts.clear();
+    const auto giveUp = [&] {
+        offsets.clear();
+        counts.clear();
+        return false;
+    };
+    while (offset < r.fileSize_) {
+        std::uint8_t word[2];
+        if (offset + segyTraceHeaderSize > r.fileSize_ || !r.readAt(offset + 114, word, 2)) return giveUp();
+        const std::uint16_t n = word16(word, r.bigEndian_);
+        if (n == 0) return giveUp();  // not a trace: the walk has gone astray
+        offsets.push_back(offset);
+        counts.push_back(n);
+        offset += segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample();
+    }
+    if (offset != r.fileSize_ || counts.size() < 2) return giveUp();
+    const auto [lo, hi] = std::minmax_element(counts.begin(), counts.end());
+    return *lo != *hi || giveUp();
+}
+
+std::uint64_t SegyReader::traceOffset(std::uint64_t index) const {
+    if (variableLength()) return offsets_[index];
+    return dataOffset_ + index * (segyTraceHeaderSize + std::uint64_t(samples_) * bytesPerSample());
+}
+
+std::uint32_t SegyReader::traceSampleCount(std::uint64_t index) const {
+    if (variableLength()) return index < counts_.size() ? counts_[index] : 0;
+    return samples_;
+}
+
 SegyReader::SegyReader(SegyReader&& other) noexcept { *this = std::move(other); }
 
 SegyReader& SegyReader::operator=(SegyReader&& other) noexcept {
@@ -96,6 +133,8 @@ SegyReader& SegyReader::operator=(SegyReader&& other) noexcept {
         intervalUsec_ = other.intervalUsec_;
         traces_ = other.traces_;
         dataOffset_ = other.dataOffset_;
+        offsets_ = std::move(other.offsets_);
+        counts_ = std::move(other.counts_);
         warnings_ = std::move(other.warnings_);
     }
     return *this;
@@ -178,6 +217,9 @@ Result<SegyReader> SegyReader::open(const std::string& path) {
         TextualFileHeader text;
         std::uint64_t offset = 0;
         std::uint32_t samples = 0, traceSamples = 0, traceInterval = 0;
+        // Traces of differing lengths: where each starts and its own sample count.
+        std::vector<std::uint64_t> offsets;
+        std::vector<std::uint16_t> counts;
     };
     const std::uint32_t binarySamples = r.binary_.number_of_samples_per_data_trace;
     const std::uint32_t binaryInterval = r.binary_.sample_interval_in_microseconds;
@@ -229,13 +271,18 @@ Result<SegyReader> SegyReader::open(const std::string& path) {
         l.traceSamples = word16(first + 114, be);
         l.traceInterval = word16(first + 116, be);
 
-        // Sample count: the one whose trace length divides the data into whole traces, the
-        // binary header's first.
         const auto fits = [&](std::uint32_t n) {
             return n > 0 && remaining % (segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample()) == 0;
         };
-        if (fits(binarySamples)) l.samples = binarySamples;
-        else if (fits(l.traceSamples)) l.samples = l.traceSamples;
+        // Sample count: the one whose trace length divides the data into whole traces, the
+        // binary header's first. When the first trace header says otherwise, the traces may
+        // differ in length: that is so when their own counts lead exactly to the end.
+        const std::uint32_t fixed = fits(binarySamples) ? binarySamples
+                                    : fits(l.traceSamples) ? l.traceSamples : 0;
+        if (fixed && fixed == l.traceSamples) l.samples = fixed;
+        else if (walkVariableLengths(r, offset, l.offsets, l.counts))
+            l.samples = *std::max_element(l.counts.begin(), l.counts.end());
+        else if (fixed) l.samples = fixed;
         else {
             const std::uint32_t n = binarySamples ? binarySamples : l.traceSamples;
             if (n == 0) {
@@ -273,11 +320,19 @@ Result<SegyReader> SegyReader::open(const std::string& path) {
     r.text_ = std::move(layout.text);
     r.dataOffset_ = layout.offset;
     r.samples_ = layout.samples;
+    r.offsets_ = std::move(layout.offsets);
+    r.counts_ = std::move(layout.counts);
     const std::uint32_t traceSamples = layout.traceSamples, traceInterval = layout.traceInterval;
     const std::uint64_t remaining = r.fileSize_ - r.dataOffset_;
 
     const std::string proves = "; the file size fits " + std::to_string(r.samples_);
-    if (binarySamples != r.samples_)
+    if (r.variableLength()) {
+        const auto [lo, hi] = std::minmax_element(r.counts_.begin(), r.counts_.end());
+        r.warnings_.push_back("the traces differ in length (" + std::to_string(*lo) + " to " +
+                              std::to_string(*hi) + " samples; the binary header gives " +
+                              std::to_string(binarySamples) +
+                              "): each trace is read with its own header's sample count");
+    } else if (binarySamples != r.samples_)
         r.warnings_.push_back("the binary header gives " + std::to_string(binarySamples) +
                               " samples per trace, the first trace header " +
                               std::to_string(traceSamples) + proves + ", which is used");
@@ -297,7 +352,9 @@ Result<SegyReader> SegyReader::open(const std::string& path) {
                               std::to_string(traceInterval) + " us; using " +
                               std::to_string(r.intervalUsec_) + " us");
 
-    r.traces_ = remaining / (segyTraceHeaderSize + std::uint64_t(r.samples_) * r.bytesPerSample());
+    r.traces_ = r.variableLength()
+                    ? r.offsets_.size()
+                    : remaining / (segyTraceHeaderSize + std::uint64_t(r.samples_) * r.bytesPerSample());
     return r;
 }
 
@@ -305,9 +362,8 @@ Result<BinaryTrace> SegyReader::traceHeader(std::uint64_t index) const {
     if (index >= traces_)
         return Result<BinaryTrace>::failure("trace " + std::to_string(index) + " is beyond the " +
                                             std::to_string(traces_) + " traces of " + path_);
-    const std::uint64_t traceBytes = segyTraceHeaderSize + std::uint64_t(samples_) * bytesPerSample();
     std::uint8_t bytes[segyTraceHeaderSize];
-    if (!readAt(dataOffset_ + index * traceBytes, bytes, sizeof bytes))
+    if (!readAt(traceOffset(index), bytes, sizeof bytes))
         return Result<BinaryTrace>::failure("cannot read trace header " + std::to_string(index) +
                                             " of " + path_);
     BinaryTrace t = decodeTraceHeader(bytes, bigEndian_);
@@ -333,13 +389,12 @@ Result<std::vector<BinaryTrace>> SegyReader::traceHeaders(
 Result<std::size_t> SegyReader::readSamples(std::uint64_t index, std::uint32_t first,
                                             std::uint32_t count, double* out) const {
     using R = Result<std::size_t>;
-    if (index >= traces_ || first > samples_ || count > samples_ - first)
+    if (index >= traces_ || first > traceSampleCount(index) || count > traceSampleCount(index) - first)
         return R::failure("samples " + std::to_string(first) + "+" + std::to_string(count) +
                           " of trace " + std::to_string(index) + " are outside " + path_);
     const int bps = bytesPerSample();
-    const std::uint64_t traceBytes = segyTraceHeaderSize + std::uint64_t(samples_) * bps;
     std::vector<std::uint8_t> raw(std::size_t(count) * bps);
-    if (!readAt(dataOffset_ + index * traceBytes + segyTraceHeaderSize + std::uint64_t(first) * bps,
+    if (!readAt(traceOffset(index) + segyTraceHeaderSize + std::uint64_t(first) * bps,
                 raw.data(), raw.size()))
         return R::failure("cannot read the samples of trace " + std::to_string(index) + " of " + path_);
     const std::uint8_t* p = raw.data();

@@ -11,11 +11,12 @@
 
 namespace ov {
 
-// Reads a SEG-Y file (revision 0 or 1) of fixed-length traces: textual and binary file
+// Reads a SEG-Y file (revision 0 or 1): textual and binary file
 // headers at once, trace headers and samples on demand, so that a long line is never held in
 // memory whole. The byte order is detected from the binary header, not from the file name.
 // Where the headers disagree on the sample count or interval, the reader takes what the file
-// size proves and says so in `warnings()`.
+// size proves and says so in `warnings()`. Traces have the binary header's length, or, when
+// only that makes the file whole, each its own header's length.
 class SegyReader {
 public:
     // Supported sample formats (binary header bytes 3225-3226).
@@ -44,8 +45,13 @@ public:
 
     Format sampleFormat() const { return format_; }
     int bytesPerSample() const;
-    // Samples per trace as the file size proves it, and the sample interval chosen.
+    // Samples per trace as the file size proves it (the longest trace's count when the traces
+    // differ in length), and the sample interval chosen.
     std::uint32_t samplesPerTrace() const { return samples_; }
+    // True for a file whose traces differ in length, each as its own header says; the file
+    // size proves that too (the headers lead exactly to its end).
+    bool variableLength() const { return !counts_.empty(); }
+    std::uint32_t traceSampleCount(std::uint64_t index) const;
     std::uint32_t sampleIntervalUsec() const { return intervalUsec_; }
     std::uint64_t traceCount() const { return traces_; }
     // Byte offset of the first trace header (after the extended textual headers).
@@ -66,6 +72,10 @@ public:
 private:
     SegyReader() = default;
     bool readAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+    std::uint64_t traceOffset(std::uint64_t index) const;
+    static bool walkVariableLengths(const SegyReader& r, std::uint64_t offset,
+                                    std::vector<std::uint64_t>& offsets,
+                                    std::vector<std::uint16_t>& counts);
 
     std::string path_;
     int fd_ = -1;
@@ -79,6 +89,8 @@ private:
     std::uint64_t traces_ = 0;
     std::uint64_t dataOffset_ = 0;
     std::vector<std::string> warnings_;
+    std::vector<std::uint64_t> offsets_;  // only for variable-length traces
+    std::vector<std::uint16_t> counts_;
 };
 
 }  // namespace ov

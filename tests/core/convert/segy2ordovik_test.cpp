@@ -111,9 +111,10 @@ protected:
 double compareAmplitudes(const SegyReader& reader, const ReadBack& back, const SegyImageLayout& layout) {
     const double step = 1 / back.record.FileInfo->jpeg2000_compression_parameters->transform_gain;
     double worst = 0;
-    std::vector<double> s(reader.samplesPerTrace());
+    std::vector<double> s;
     for (std::uint64_t t = 0; t < reader.traceCount(); ++t) {
-        EXPECT_TRUE(reader.readSamples(t, 0, reader.samplesPerTrace(), s.data()));
+        s.resize(reader.traceSampleCount(t));
+        EXPECT_TRUE(reader.readSamples(t, 0, reader.traceSampleCount(t), s.data()));
         const int first = static_cast<int>(layout.firstRow[t]);
         for (int row = 0; row < back.info.component.height; ++row) {
             const int i = row - first;
@@ -141,7 +142,7 @@ void compareTraceHeaders(const SegyReader& reader, const ReadBack& back) {
         auto raw = reader.traceHeader(i);
         ASSERT_TRUE(raw) << raw.error();
         // The record states the sample count and interval the image holds.
-        raw->number_of_samples_in_trace = static_cast<std::uint16_t>(reader.samplesPerTrace());
+        raw->number_of_samples_in_trace = static_cast<std::uint16_t>(reader.traceSampleCount(i));
         raw->sample_interval_usec = static_cast<std::uint16_t>(reader.sampleIntervalUsec());
         const BinaryTrace& t = traces[i];
 #define OV_CHECK(off, name)                                                            \
@@ -322,6 +323,30 @@ TEST_F(ConvertTest, PlacesTracesOfChangingDelayOnOneTimeGrid) {
     EXPECT_EQ(compareAmplitudes(*reader, back, layout), 0);
     EXPECT_EQ(back.record.FileInfo->bounding_box->minimum_trace_time, 20);
     EXPECT_EQ(back.record.FileInfo->bounding_box->maximum_trace_time, 45);
+}
+
+TEST_F(ConvertTest, ConvertsTracesOfDifferingLengthsEachByItsOwnCount) {
+    test::SyntheticSegy spec;
+    spec.traces = 12;
+    spec.samples = 30;  // what the binary header says
+    spec.traceSamples = [](int t) { return t < 5 ? 30 : t < 9 ? 45 : 20; };
+    const std::string in = file("in.sgy"), out = file("out.jp2");
+    ASSERT_TRUE(test::writeSyntheticSegy(in, spec));
+    auto conv = convertSegyToOrdovik(in, out, {});
+    ASSERT_TRUE(conv) << conv.error();
+    EXPECT_EQ(conv->imageHeight, 45u);
+    ASSERT_EQ(conv->warnings.size(), 1u);
+    EXPECT_NE(conv->warnings[0].find("differ in length (20 to 45 samples"), std::string::npos) << conv->warnings[0];
+    auto reader = SegyReader::open(in);
+    ASSERT_TRUE(reader);
+    const ReadBack back = readBack(out);
+    ASSERT_TRUE(back.record.FileInfo);
+    std::vector<std::uint32_t> lengths;
+    for (int t = 0; t < 12; ++t) lengths.push_back(reader->traceSampleCount(t));
+    const auto layout = SegyImageLayout::fromTraceHeaders(*reader->traceHeaders(), lengths, 1000);
+    EXPECT_EQ(compareAmplitudes(*reader, back, layout), 0);  // rows below a short trace are 0
+    compareTraceHeaders(*reader, back);
+    EXPECT_EQ(back.record.FileInfo->input_file_contents->segy_contents->binary_file_header->number_of_samples_per_data_trace, 30);
 }
 
 TEST_F(ConvertTest, LossyRateMakesASmallerFileCloseToTheAmplitudes) {

@@ -215,6 +215,43 @@ TEST_F(SegyReaderTest, TakesTheSampleCountTheFileSizeProvesAndWarns) {
     }
 }
 
+TEST_F(SegyReaderTest, FollowsTracesOfDifferingLengthsWhenOnlyThatMakesTheFileWhole) {
+    test::SyntheticSegy spec;
+    spec.traces = 7;
+    spec.samples = 25;
+    spec.traceSamples = [](int t) { return 10 + 5 * t; };
+    auto r = SegyReader::open(write(spec));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->variableLength());
+    EXPECT_EQ(r->traceCount(), 7u);
+    EXPECT_EQ(r->samplesPerTrace(), 40u);
+    ASSERT_EQ(r->warnings().size(), 1u);
+    EXPECT_NE(r->warnings()[0].find("10 to 40 samples"), std::string::npos) << r->warnings()[0];
+    for (int t = 0; t < 7; ++t) {
+        SCOPED_TRACE(t);
+        const int n = 10 + 5 * t;
+        EXPECT_EQ(r->traceSampleCount(t), static_cast<std::uint32_t>(n));
+        auto h = r->traceHeader(t);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->trace_in_file, static_cast<std::uint32_t>(t + 1));
+        std::vector<double> s(n + 1);
+        ASSERT_TRUE(r->readSamples(t, 0, n, s.data()));
+        for (int i = 0; i < n; ++i) ASSERT_EQ(s[i], test::defaultAmplitude(t, i)) << i;
+        EXPECT_FALSE(r->readSamples(t, 0, n + 1, s.data()));
+    }
+    // Equal lengths stay the ordinary case, and a cut file of differing lengths is refused.
+    spec.traceSamples = {};
+    auto fixed = SegyReader::open(write(spec, "fixed.sgy"));
+    ASSERT_TRUE(fixed);
+    EXPECT_FALSE(fixed->variableLength());
+    spec.traceSamples = [](int t) { return 10 + 5 * t; };
+    const std::string cut = write(spec, "cut.sgy");
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 3);
+    auto refused = SegyReader::open(cut);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("truncated"), std::string::npos);
+}
+
 TEST_F(SegyReaderTest, ReadsExtendedTextualHeadersCountedOrEndedByTheStanza) {
     test::SyntheticSegy spec;
     spec.extendedHeaders = 2;
