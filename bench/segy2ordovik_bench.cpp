@@ -104,13 +104,13 @@ int main(int argc, char** argv) {
     if (!fs::exists(segy) || !fs::exists(raw)) {
         std::printf("making %s and %s ...\n", segy.c_str(), raw.c_str());
         std::fflush(stdout);
-        ov::test::SyntheticSegy spec;
-        spec.format = format;
-        spec.traces = traces;
-        spec.samples = samples;
-        spec.intervalUsec = 66;
-        spec.amplitude = amplitude;
-        if (!ov::test::writeSyntheticSegy(segy + ".part", spec)) return 1;
+        ov::test::SyntheticSegy synth;
+        synth.format = format;
+        synth.traces = traces;
+        synth.samples = samples;
+        synth.intervalUsec = 66;
+        synth.amplitude = amplitude;
+        if (!ov::test::writeSyntheticSegy(segy + ".part", synth)) return 1;
         // The raw image gets the samples the converter will code: for int16 the SEG-Y values,
         // for floats their 16-bit scaling (largest magnitude to 32767).
         double largest = 0;

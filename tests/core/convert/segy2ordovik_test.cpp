@@ -252,20 +252,20 @@ class ConvertSynthetic : public ConvertTest, public ::testing::WithParamInterfac
 
 TEST_P(ConvertSynthetic, GivesEveryAmplitudeBackWithinHalfAStep) {
     const auto c = GetParam();
-    test::SyntheticSegy spec;
-    spec.format = c.format;
-    spec.bigEndian = c.bigEndian;
-    spec.ebcdic = c.ebcdic;
-    spec.traces = 70;
-    spec.samples = 90;
-    spec.textLines = {"C 1 SYNTHETIC"};
+    test::SyntheticSegy synth;
+    synth.format = c.format;
+    synth.bigEndian = c.bigEndian;
+    synth.ebcdic = c.ebcdic;
+    synth.traces = 70;
+    synth.samples = 90;
+    synth.textLines = {"C 1 SYNTHETIC"};
     const double scale = c.format == 2 ? 1e6 : c.format == 8 ? 1 : 250;
-    spec.amplitude = [&](int t, int s) {
+    synth.amplitude = [&](int t, int s) {
         const double v = test::defaultAmplitude(t, s) * scale / 100;
         return c.fractions ? v * 1.0001 + 0.001 * s : std::round(v);
     };
     const std::string in = file("in.sgy"), out = file("out.jp2");
-    ASSERT_TRUE(test::writeSyntheticSegy(in, spec));
+    ASSERT_TRUE(test::writeSyntheticSegy(in, synth));
     auto conv = convertSegyToOrdovik(in, out, {});
     ASSERT_TRUE(conv) << conv.error();
     EXPECT_TRUE(conv->warnings.empty());
@@ -300,16 +300,16 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ConvertTest, PlacesTracesOfChangingDelayOnOneTimeGrid) {
-    test::SyntheticSegy spec;
-    spec.traces = 30;
-    spec.samples = 40;
-    spec.intervalUsec = 500;
-    spec.traceHeader = [](int t, BinaryTrace& h) {
+    test::SyntheticSegy synth;
+    synth.traces = 30;
+    synth.samples = 40;
+    synth.intervalUsec = 500;
+    synth.traceHeader = [](int t, BinaryTrace& h) {
         h.delay_record_time = static_cast<std::int16_t>(t < 10 ? 20 : t < 20 ? 25 : 22);
         h.delay_record_timeSpecified = true;
     };
     const std::string in = file("in.sgy"), out = file("out.jp2");
-    ASSERT_TRUE(test::writeSyntheticSegy(in, spec));
+    ASSERT_TRUE(test::writeSyntheticSegy(in, synth));
     auto conv = convertSegyToOrdovik(in, out, {});
     ASSERT_TRUE(conv) << conv.error();
     ASSERT_EQ(conv->warnings.size(), 1u);
@@ -326,12 +326,12 @@ TEST_F(ConvertTest, PlacesTracesOfChangingDelayOnOneTimeGrid) {
 }
 
 TEST_F(ConvertTest, ConvertsTracesOfDifferingLengthsEachByItsOwnCount) {
-    test::SyntheticSegy spec;
-    spec.traces = 12;
-    spec.samples = 30;  // what the binary header says
-    spec.traceSamples = [](int t) { return t < 5 ? 30 : t < 9 ? 45 : 20; };
+    test::SyntheticSegy synth;
+    synth.traces = 12;
+    synth.samples = 30;  // what the binary header says
+    synth.traceSamples = [](int t) { return t < 5 ? 30 : t < 9 ? 45 : 20; };
     const std::string in = file("in.sgy"), out = file("out.jp2");
-    ASSERT_TRUE(test::writeSyntheticSegy(in, spec));
+    ASSERT_TRUE(test::writeSyntheticSegy(in, synth));
     auto conv = convertSegyToOrdovik(in, out, {});
     ASSERT_TRUE(conv) << conv.error();
     EXPECT_EQ(conv->imageHeight, 45u);
@@ -350,17 +350,17 @@ TEST_F(ConvertTest, ConvertsTracesOfDifferingLengthsEachByItsOwnCount) {
 }
 
 TEST_F(ConvertTest, LossyRateMakesASmallerFileCloseToTheAmplitudes) {
-    test::SyntheticSegy spec;
-    spec.format = 5;
-    spec.traces = 300;
-    spec.samples = 200;
+    test::SyntheticSegy synth;
+    synth.format = 5;
+    synth.traces = 300;
+    synth.samples = 200;
     // Reflectors plus noise, so that lossless coding has real work to do.
-    spec.amplitude = [](int t, int s) {
+    synth.amplitude = [](int t, int s) {
         const double noise = std::sin(t * 12.9898 + s * 78.233) * 43758.5453;
         return std::sin(0.3 * s + 0.01 * t) * std::exp(-0.01 * s) + 0.2 * (noise - std::floor(noise) - 0.5);
     };
     const std::string in = file("in.sgy");
-    ASSERT_TRUE(test::writeSyntheticSegy(in, spec));
+    ASSERT_TRUE(test::writeSyntheticSegy(in, synth));
     SegyConvertOptions lossy;
     lossy.lossless = false;
     lossy.rate = 2;
@@ -373,16 +373,16 @@ TEST_F(ConvertTest, LossyRateMakesASmallerFileCloseToTheAmplitudes) {
     EXPECT_EQ(back.record.FileInfo->jpeg2000_compression_parameters->number_of_bits_per_sample_in_encoding, 2.0f);
     double sq = 0;
     for (int t = 0; t < 300; ++t)
-        for (int s = 0; s < 200; ++s) sq += std::pow(back.at(t, s) - spec.amplitude(t, s), 2);
+        for (int s = 0; s < 200; ++s) sq += std::pow(back.at(t, s) - synth.amplitude(t, s), 2);
     EXPECT_LT(std::sqrt(sq / (300 * 200)), 0.06);  // noise alone has an RMS of 0.058
 }
 
 TEST_F(ConvertTest, ACancelledConversionLeavesNothingBehind) {
-    test::SyntheticSegy spec;
-    spec.format = 1;  // a float file: headers, amplitude scan and encoding all report
-    spec.traces = 3000;
-    spec.samples = 64;
-    ASSERT_TRUE(test::writeSyntheticSegy(file("in.sgy"), spec));
+    test::SyntheticSegy synth;
+    synth.format = 1;  // a float file: headers, amplitude scan and encoding all report
+    synth.traces = 3000;
+    synth.samples = 64;
+    ASSERT_TRUE(test::writeSyntheticSegy(file("in.sgy"), synth));
     for (const std::string stage : {"trace headers", "amplitudes", "encoding"}) {
         SCOPED_TRACE(stage);
         SegyConvertOptions o;
@@ -422,8 +422,8 @@ ToolRun runTool(const std::string& args, const std::string& dir) {
 
 TEST_F(ConvertTest, TheCommandRefusesBadInputAndLeavesNoOutput) {
     if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not built";
-    test::SyntheticSegy spec;
-    ASSERT_TRUE(test::writeSyntheticSegy(file("good.sgy"), spec));
+    test::SyntheticSegy synth;
+    ASSERT_TRUE(test::writeSyntheticSegy(file("good.sgy"), synth));
     const std::string good = readFile(file("good.sgy"));
     auto variant = [&](const std::string& name, std::string bytes) {
         std::ofstream(file(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -475,8 +475,8 @@ TEST_F(ConvertTest, TheCommandRefusesBadInputAndLeavesNoOutput) {
 
 TEST_F(ConvertTest, TheCommandConvertsQuietlyOffATerminalAndExplainsItself) {
     if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not built";
-    test::SyntheticSegy spec;
-    ASSERT_TRUE(test::writeSyntheticSegy(file("good.sgy"), spec));
+    test::SyntheticSegy synth;
+    ASSERT_TRUE(test::writeSyntheticSegy(file("good.sgy"), synth));
     ToolRun r = runTool(file("good.sgy") + " " + file("good.jp2"), dir_);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // no progress when stderr is no terminal, and nothing to warn of

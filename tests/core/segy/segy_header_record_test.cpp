@@ -175,12 +175,12 @@ TEST(SegyHeaderRecord, ReadsRecordingTimesAndGeographicPositions) {
 
 TEST(SegyHeaderRecord, DescribesTheLineInItsBoundingBoxAndCompressionParameters) {
     const std::string dir = test::makeTempDir("segy-record-");
-    test::SyntheticSegy spec;
-    spec.bigEndian = false;
-    spec.traces = 6;
-    spec.samples = 100;
-    spec.intervalUsec = 250;
-    spec.traceHeader = [](int i, BinaryTrace& h) {
+    test::SyntheticSegy synth;
+    synth.bigEndian = false;
+    synth.traces = 6;
+    synth.samples = 100;
+    synth.intervalUsec = 250;
+    synth.traceHeader = [](int i, BinaryTrace& h) {
         h.year_data_recorded = 2018, h.day = 72, h.hr = 23, h.min = 0, h.sec = static_cast<std::uint16_t>(i * 2);
         h.coordinate_units = 2, h.scalar_multiplier_7172 = -1000;
         h.tx_x = -329913588 + i * 1000, h.tx_y = 61685441 - i * 500;
@@ -191,7 +191,7 @@ TEST(SegyHeaderRecord, DescribesTheLineInItsBoundingBoxAndCompressionParameters)
         h.delay_record_timeSpecified = true;
     };
     const std::string path = dir + "/line.sgy";
-    ASSERT_TRUE(test::writeSyntheticSegy(path, spec));
+    ASSERT_TRUE(test::writeSyntheticSegy(path, synth));
     auto reader = SegyReader::open(path);
     ASSERT_TRUE(reader) << reader.error();
     auto traces = reader->traceHeaders();

@@ -21,9 +21,9 @@ protected:
     void SetUp() override { dir_ = test::makeTempDir("segy-reader-"); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string file(const std::string& name) { return dir_ + "/" + name; }
-    std::string write(const test::SyntheticSegy& spec, const std::string& name = "in.sgy") {
+    std::string write(const test::SyntheticSegy& synth, const std::string& name = "in.sgy") {
         const std::string p = file(name);
-        EXPECT_TRUE(test::writeSyntheticSegy(p, spec));
+        EXPECT_TRUE(test::writeSyntheticSegy(p, synth));
         return p;
     }
     std::string dir_;
@@ -53,20 +53,20 @@ class SegyReaderFormats : public SegyReaderTest, public ::testing::WithParamInte
 
 TEST_P(SegyReaderFormats, ReadsHeadersAndSamplesOfEveryFormatAndByteOrder) {
     const FormatCase c = GetParam();
-    test::SyntheticSegy spec;
-    spec.format = c.format;
-    spec.bigEndian = c.bigEndian;
-    spec.ebcdic = c.ebcdic;
-    spec.traces = 5;
-    spec.samples = 33;
-    spec.intervalUsec = 250;
-    spec.textLines = {"C 1 CLIENT: TEST & <SONS>", "C 2 LINE 7"};
+    test::SyntheticSegy synth;
+    synth.format = c.format;
+    synth.bigEndian = c.bigEndian;
+    synth.ebcdic = c.ebcdic;
+    synth.traces = 5;
+    synth.samples = 33;
+    synth.intervalUsec = 250;
+    synth.textLines = {"C 1 CLIENT: TEST & <SONS>", "C 2 LINE 7"};
     // Fractions where the format keeps them; a negative full-scale value for the integer ones.
-    spec.amplitude = [&](int t, int s) {
+    synth.amplitude = [&](int t, int s) {
         if (s == 0) return c.format == 8 ? -128.0 : c.format == 3 ? -32768.0 : -2147483648.0;
         return test::defaultAmplitude(t, s) + ((c.format == 1 || c.format == 5) ? 0.375 : 0);
     };
-    spec.traceHeader = [](int t, BinaryTrace& h) {
+    synth.traceHeader = [](int t, BinaryTrace& h) {
         h.tx_x = -329885418 + t;
         h.tx_xSpecified = true;
         h.delay_record_time = -12;
@@ -74,7 +74,7 @@ TEST_P(SegyReaderFormats, ReadsHeadersAndSamplesOfEveryFormatAndByteOrder) {
         h.year_data_recorded = 2018;
         h.year_data_recordedSpecified = true;
     };
-    auto r = SegyReader::open(write(spec));
+    auto r = SegyReader::open(write(synth));
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->isBigEndian(), c.bigEndian);
     EXPECT_EQ(r->sampleFormat(), c.format);
@@ -101,7 +101,7 @@ TEST_P(SegyReaderFormats, ReadsHeadersAndSamplesOfEveryFormatAndByteOrder) {
         std::vector<double> samples(33);
         ASSERT_TRUE(r->readSamples(t, 0, 33, samples.data()));
         for (int s = 0; s < 33; ++s)
-            ASSERT_EQ(samples[s], test::storedAmplitude(spec.amplitude(t, s), c.format)) << "sample " << s;
+            ASSERT_EQ(samples[s], test::storedAmplitude(synth.amplitude(t, s), c.format)) << "sample " << s;
     }
 }
 
@@ -190,18 +190,18 @@ TEST_F(SegyReaderTest, TakesTheSampleCountTheFileSizeProvesAndWarns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::SyntheticSegy spec;
-        spec.traces = 6;
-        spec.samples = static_cast<int>(c.expectSamples);
-        spec.binaryHeader = [&](BinaryFileHeader& h) {
+        test::SyntheticSegy synth;
+        synth.traces = 6;
+        synth.samples = static_cast<int>(c.expectSamples);
+        synth.binaryHeader = [&](BinaryFileHeader& h) {
             h.number_of_samples_per_data_trace = static_cast<std::uint16_t>(c.binarySamples);
             h.sample_interval_in_microseconds = c.binaryInterval;
         };
-        spec.traceHeader = [&](int, BinaryTrace& h) {
+        synth.traceHeader = [&](int, BinaryTrace& h) {
             h.number_of_samples_in_trace = static_cast<std::uint16_t>(c.traceSamples);
             h.sample_interval_usec = c.traceInterval;
         };
-        auto r = SegyReader::open(write(spec));
+        auto r = SegyReader::open(write(synth));
         ASSERT_TRUE(r) << r.error();
         EXPECT_EQ(r->samplesPerTrace(), c.expectSamples);
         EXPECT_EQ(r->sampleIntervalUsec(), c.expectInterval);
@@ -216,11 +216,11 @@ TEST_F(SegyReaderTest, TakesTheSampleCountTheFileSizeProvesAndWarns) {
 }
 
 TEST_F(SegyReaderTest, FollowsTracesOfDifferingLengthsWhenOnlyThatMakesTheFileWhole) {
-    test::SyntheticSegy spec;
-    spec.traces = 7;
-    spec.samples = 25;
-    spec.traceSamples = [](int t) { return 10 + 5 * t; };
-    auto r = SegyReader::open(write(spec));
+    test::SyntheticSegy synth;
+    synth.traces = 7;
+    synth.samples = 25;
+    synth.traceSamples = [](int t) { return 10 + 5 * t; };
+    auto r = SegyReader::open(write(synth));
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(r->variableLength());
     EXPECT_EQ(r->traceCount(), 7u);
@@ -240,12 +240,12 @@ TEST_F(SegyReaderTest, FollowsTracesOfDifferingLengthsWhenOnlyThatMakesTheFileWh
         EXPECT_FALSE(r->readSamples(t, 0, n + 1, s.data()));
     }
     // Equal lengths stay the ordinary case, and a cut file of differing lengths is refused.
-    spec.traceSamples = {};
-    auto fixed = SegyReader::open(write(spec, "fixed.sgy"));
+    synth.traceSamples = {};
+    auto fixed = SegyReader::open(write(synth, "fixed.sgy"));
     ASSERT_TRUE(fixed);
     EXPECT_FALSE(fixed->variableLength());
-    spec.traceSamples = [](int t) { return 10 + 5 * t; };
-    const std::string cut = write(spec, "cut.sgy");
+    synth.traceSamples = [](int t) { return 10 + 5 * t; };
+    const std::string cut = write(synth, "cut.sgy");
     std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 3);
     auto refused = SegyReader::open(cut);
     ASSERT_FALSE(refused);
@@ -253,10 +253,10 @@ TEST_F(SegyReaderTest, FollowsTracesOfDifferingLengthsWhenOnlyThatMakesTheFileWh
 }
 
 TEST_F(SegyReaderTest, ReadsExtendedTextualHeadersCountedOrEndedByTheStanza) {
-    test::SyntheticSegy spec;
-    spec.extendedHeaders = 2;
-    spec.traces = 3;
-    auto r = SegyReader::open(write(spec, "two.sgy"));
+    test::SyntheticSegy synth;
+    synth.extendedHeaders = 2;
+    synth.traces = 3;
+    auto r = SegyReader::open(write(synth, "two.sgy"));
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->textualHeader().text.size(), 120u);
     EXPECT_EQ(r->textualHeader().text[119].line_number, 120);
@@ -266,7 +266,7 @@ TEST_F(SegyReaderTest, ReadsExtendedTextualHeadersCountedOrEndedByTheStanza) {
     EXPECT_EQ(r->traceCount(), 3u);
 
     // A count of -1: blocks up to the one holding ((SEG: EndText)).
-    const std::string one = write(spec, "open.sgy");
+    const std::string one = write(synth, "open.sgy");
     std::fstream f(one, std::ios::in | std::ios::out | std::ios::binary);
     const char minusOne[2] = {'\xFF', '\xFF'};
     f.seekp(3200 + 304);
@@ -285,9 +285,9 @@ TEST_F(SegyReaderTest, ReadsExtendedTextualHeadersCountedOrEndedByTheStanza) {
 
     // A count that the file cannot hold (revision 0 left those bytes unassigned): read without
     // extended headers, with a warning.
-    spec.extendedHeaders = 0;
-    spec.binaryHeader = [](BinaryFileHeader& h) { h.number_of_extended_Textual_files = 9; };
-    auto stray = SegyReader::open(write(spec, "stray.sgy"));
+    synth.extendedHeaders = 0;
+    synth.binaryHeader = [](BinaryFileHeader& h) { h.number_of_extended_Textual_files = 9; };
+    auto stray = SegyReader::open(write(synth, "stray.sgy"));
     ASSERT_TRUE(stray) << stray.error();
     EXPECT_EQ(stray->dataOffset(), 3600u);
     EXPECT_EQ(stray->traceCount(), 3u);
@@ -316,9 +316,9 @@ TEST_F(SegyReaderTest, RefusesBadInputWithAClearMessage) {
              b[3220] = b[3221] = 0;
              b[3600 + 114] = b[3600 + 115] = 0; }, "0 samples per trace"},
     };
-    test::SyntheticSegy spec;
-    spec.traces = 4;
-    const std::string sound = write(spec, "sound.sgy");
+    test::SyntheticSegy synth;
+    synth.traces = 4;
+    const std::string sound = write(synth, "sound.sgy");
     const auto bytes = slurp(sound);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,10 +335,10 @@ TEST_F(SegyReaderTest, RefusesBadInputWithAClearMessage) {
 }
 
 TEST_F(SegyReaderTest, ReadsAPartOfATraceAndRefusesRangesOutsideIt) {
-    test::SyntheticSegy spec;
-    spec.traces = 3;
-    spec.samples = 40;
-    auto r = SegyReader::open(write(spec));
+    test::SyntheticSegy synth;
+    synth.traces = 3;
+    synth.samples = 40;
+    auto r = SegyReader::open(write(synth));
     ASSERT_TRUE(r) << r.error();
     std::vector<double> part(10);
     ASSERT_TRUE(r->readSamples(2, 25, 10, part.data()));
