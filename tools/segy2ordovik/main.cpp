@@ -35,6 +35,9 @@ const char* const usage =
     "  --tile N          square tiles of N samples (default 1024; 0 = a single tile)\n"
     "  --precision P     bits per image sample, 8 to 24 (default 16)\n"
     "  --threads N       encoder threads (default: one per core)\n"
+    "  --no-align        keep image row r = sample r of every trace even when the\n"
+    "                    recording delay changes along the line (by default traces\n"
+    "                    are placed on one time grid from the smallest delay)\n"
     "  --force           replace OUT if it exists\n"
     "  -q, --quiet       no progress and no summary (warnings are still shown)\n"
     "  -h, --help        this text\n"
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
         } else if (a == "--threads") {
             const char* v = value("threads");
             if (!v || !parseInt(v, options.threads) || options.threads < 0) return commandLineError("--threads needs a whole number");
+        } else if (a == "--no-align") {
+            options.alignDelays = false;
         } else if (a == "--force") {
             options.overwrite = true;
         } else if (a == "-q" || a == "--quiet") {

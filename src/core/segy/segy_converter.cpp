@@ -104,14 +104,14 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
     const std::uint32_t samples = reader->samplesPerTrace();
     std::vector<std::uint32_t> lengths(traces->size());
     for (std::size_t i = 0; i < lengths.size(); ++i) lengths[i] = reader->traceSampleCount(i);
-    SegyImageLayout layout =
-        SegyImageLayout::fromTraceHeaders(*traces, lengths, reader->sampleIntervalUsec());
+    const std::uint32_t interval = reader->sampleIntervalUsec();
+    SegyImageLayout layout = SegyImageLayout::fromTraceHeaders(*traces, lengths, interval, o.alignDelays);
     if (layout.height > std::max<std::uint64_t>(16ull * samples, samples + 20000ull)) {
         result.warnings.push_back("the recording delays vary too much (the image would have " +
                                   std::to_string(layout.height) +
                                   " rows): every trace starts at the top of the image");
-        layout = SegyImageLayout::fromTraceHeaders(*traces, std::move(lengths), 0);
-    } else if (layout.firstRow.size() && *std::max_element(layout.firstRow.begin(), layout.firstRow.end()) > 0) {
+        layout = SegyImageLayout::fromTraceHeaders(*traces, std::move(lengths), interval, false);
+    } else if (layout.aligned()) {
         result.warnings.push_back("the recording delay changes along the line: traces are placed "
                                   "on a common time grid of " + std::to_string(layout.height) +
                                   " rows from " + std::to_string(layout.minimumDelayMs) + " ms");

@@ -19,6 +19,8 @@ struct SegyConvertOptions {
     double rate = 0;  // lossy: target bits per sample
     int threads = 0;  // OpenJPEG worker threads; 0 = one per core
     bool overwrite = false;  // replace an existing output file
+    // Place traces of differing delays on one time grid (true), or keep row r = sample r.
+    bool alignDelays = true;
 };
 
 // What a conversion did, for the user.

@@ -109,7 +109,7 @@ JPEG2000_SEGY buildSegyHeaderRecord(const SegyReader& reader, std::vector<Binary
     bb.number_of_channels = 1;
     bb.number_of_traces = static_cast<std::uint32_t>(traces.size());
     bb.minimum_trace_time = layout.minimumDelayMs;
-    bb.maximum_trace_time = static_cast<std::int32_t>(std::nearbyint(layout.endTimeMs(interval)));
+    bb.maximum_trace_time = static_cast<std::int32_t>(std::nearbyint(layout.maximumTimeMs));
     bb.number_of_samples_per_trace = layout.height;
 
     JPEG2000CompressionParameters cp;

@@ -7,7 +7,7 @@ namespace ov {
 
 SegyImageLayout SegyImageLayout::fromTraceHeaders(const std::vector<BinaryTrace>& traces,
                                                   std::vector<std::uint32_t> samplesPerTrace,
-                                                  std::uint32_t intervalUsec) {
+                                                  std::uint32_t intervalUsec, bool align) {
     SegyImageLayout l;
     l.firstRow.assign(traces.size(), 0);
     l.length = std::move(samplesPerTrace);
@@ -17,12 +17,13 @@ SegyImageLayout SegyImageLayout::fromTraceHeaders(const std::vector<BinaryTrace>
     std::int32_t lo = traces[0].delay_record_time;
     for (const auto& t : traces) lo = std::min<std::int32_t>(lo, t.delay_record_time);
     l.minimumDelayMs = lo;
-    if (intervalUsec == 0) {
-        l.minimumDelayMs = traces[0].delay_record_time;
-        return l;
-    }
+    const double ms = intervalUsec / 1000.0;
+    l.maximumTimeMs = lo;
+    for (std::size_t i = 0; i < traces.size(); ++i)
+        l.maximumTimeMs = std::max(l.maximumTimeMs, traces[i].delay_record_time + l.length[i] * ms);
+    if (intervalUsec == 0 || !align) return l;
     for (std::size_t i = 0; i < traces.size(); ++i) {
-        const double rows = (traces[i].delay_record_time - lo) * 1000.0 / intervalUsec;
+        const double rows = (traces[i].delay_record_time - lo) / ms;
         const double row = std::nearbyint(rows);
         if (row != rows) l.roundedDelays = true;
         l.firstRow[i] = static_cast<std::uint32_t>(row);

@@ -323,6 +323,18 @@ TEST_F(ConvertTest, PlacesTracesOfChangingDelayOnOneTimeGrid) {
     EXPECT_EQ(compareAmplitudes(*reader, back, layout), 0);
     EXPECT_EQ(back.record.FileInfo->bounding_box->minimum_trace_time, 20);
     EXPECT_EQ(back.record.FileInfo->bounding_box->maximum_trace_time, 45);
+
+    // Unaligned on request: row r is sample r of every trace; the times still span the line.
+    SegyConvertOptions plain;
+    plain.alignDelays = false;
+    auto flat = convertSegyToOrdovik(in, file("flat.jp2"), plain);
+    ASSERT_TRUE(flat) << flat.error();
+    EXPECT_EQ(flat->imageHeight, 40u);
+    const ReadBack flatBack = readBack(file("flat.jp2"));
+    ASSERT_TRUE(flatBack.record.FileInfo);
+    EXPECT_EQ(compareAmplitudes(*reader, flatBack, SegyImageLayout::fromTraceHeaders(*reader->traceHeaders(), 40, 500, false)), 0);
+    EXPECT_EQ(flatBack.record.FileInfo->bounding_box->minimum_trace_time, 20);
+    EXPECT_EQ(flatBack.record.FileInfo->bounding_box->maximum_trace_time, 45);
 }
 
 TEST_F(ConvertTest, ConvertsTracesOfDifferingLengthsEachByItsOwnCount) {

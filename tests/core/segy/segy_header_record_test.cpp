@@ -72,26 +72,30 @@ TEST(SegyImageLayout, PutsTracesOnTheCommonTimeGridOfTheirDelays) {
         const char* name;
         std::vector<std::int16_t> delays;
         std::uint32_t intervalUsec;
+        bool align;
         std::vector<std::uint32_t> firstRows;
         std::uint32_t height;
         std::int32_t minimumDelay;
+        double maximumTime;
         bool rounded;
     };
     const Case cases[] = {
-        {"equal delays", {4, 4, 4}, 4000, {0, 0, 0}, 75, 4, false},
-        {"delay steps down and up", {10, 0, 5}, 1000, {10, 0, 5}, 85, 0, false},
-        {"negative delays", {-2, 0}, 500, {0, 4}, 79, -2, false},
-        {"delay step not a whole interval", {0, 10}, 3000, {0, 3}, 78, 0, true},
-        {"no interval", {7, 3}, 0, {0, 0}, 75, 7, false},
+        {"equal delays", {4, 4, 4}, 4000, true, {0, 0, 0}, 75, 4, 304, false},
+        {"delay steps down and up", {10, 0, 5}, 1000, true, {10, 0, 5}, 85, 0, 85, false},
+        {"negative delays", {-2, 0}, 500, true, {0, 4}, 79, -2, 37.5, false},
+        {"delay step not a whole interval", {0, 10}, 3000, true, {0, 3}, 78, 0, 235, true},
+        {"no interval", {7, 3}, 0, true, {0, 0}, 75, 3, 7, false},
+        {"not aligned", {10, 0, 5}, 1000, false, {0, 0, 0}, 75, 0, 85, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BinaryTrace> traces(c.delays.size());
         for (std::size_t i = 0; i < traces.size(); ++i) traces[i].delay_record_time = c.delays[i];
-        const auto l = SegyImageLayout::fromTraceHeaders(traces, 75, c.intervalUsec);
+        const auto l = SegyImageLayout::fromTraceHeaders(traces, 75, c.intervalUsec, c.align);
         EXPECT_EQ(l.firstRow, c.firstRows);
         EXPECT_EQ(l.height, c.height);
         EXPECT_EQ(l.minimumDelayMs, c.minimumDelay);
+        EXPECT_DOUBLE_EQ(l.maximumTimeMs, c.maximumTime);
         EXPECT_EQ(l.roundedDelays, c.rounded);
     }
 }
