@@ -91,6 +91,10 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
 
     auto reader = SegyReader::open(input);
     if (!reader) return R::failure(reader.error());
+    // Made now, so that an unwritable output folder is known before the long work.
+    auto temp = makeTempFile(output);
+    if (!temp) return R::failure(temp.error());
+    TempFile tempFile(*temp);
     SegyConversion result;
     result.warnings = reader->warnings();
 
@@ -166,10 +170,6 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
     const int th = o.tileSize ? std::min(o.tileSize, height) : height;
     int levels = eo.levels;
     while (levels > 0 && ((1 << levels) > tw || (1 << levels) > th)) --levels;
-
-    auto temp = makeTempFile(output);
-    if (!temp) return R::failure(temp.error());
-    TempFile tempFile(*temp);
 
     const Jp2SampleSource source = [&](int x, int y, int w, int h, std::int32_t* out, std::string& error) {
         std::fill(out, out + std::size_t(w) * h, scaling.toSample(0));
