@@ -220,6 +220,15 @@ TEST_F(ConvertTest, EveryRealFileConvertsAndReadsBackWithItsHeadersAndAmplitudes
     }
 }
 
+TEST_F(ConvertTest, TheTruncatedRealFileIsRefusedWithoutOutput) {
+    const std::string in = test::sharedDataDir() + "/segy/segyio_broken.sgy";
+    if (test::sharedDataDir().empty() || !fs::exists(in)) GTEST_SKIP() << in << " is absent";
+    auto r = convertSegyToOrdovik(in, file("broken.jp2"), {});
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("truncated"), std::string::npos) << r.error();
+    EXPECT_TRUE(folder().empty());
+}
+
 TEST_F(ConvertTest, TheChiapasLineKeepsItsTimesAndArcSecondPositions) {
     const std::string in = test::sharedDataDir() + "/segy/TZI_L1_EW_20180312135640.seg";
     if (test::sharedDataDir().empty() || !fs::exists(in)) GTEST_SKIP() << in << " is absent";
