@@ -149,7 +149,11 @@ inline std::string_view nodeValueText(pugi::xml_node node, std::string& scratch)
 
 inline void fail(Reader& rd, const char* text, const char* what) {
     std::string shown(text);
-    if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+    if (shown.size() > 60) {
+        std::size_t cut = 57;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+        shown = shown.substr(0, cut) + "...";
+    }
     rd.error = ": \"" + shown + "\" is not " + what;
 }
 
