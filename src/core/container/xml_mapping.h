@@ -456,6 +456,24 @@ Field<RecordOf<M>> records(const char* name) {
     return f;
 }
 
+// An element as XML text, for the catch-all field.
+inline std::string printElement(pugi::xml_node n) {
+    struct Sink : pugi::xml_writer {
+        std::string s;
+        void write(const void* data, std::size_t size) override { s.append(static_cast<const char*>(data), size); }
+    } sink;
+    n.print(sink, "", pugi::format_raw, pugi::encoding_utf8);
+    // A CR can only have come from a character reference (the parser turns raw ones into LF);
+    // the printer writes it raw, so it is written as a reference to survive the next read.
+    std::string text;
+    text.reserve(sink.s.size());
+    for (char ch : sink.s) {
+        if (ch == '\r') text += "&#13;";
+        else text += ch;
+    }
+    return text;
+}
+
 // The catch-all: one unrecognised element kept as its XML text and written back as it is.
 template <auto M>
 Field<RecordOf<M>> anyElement() {
@@ -466,21 +484,15 @@ Field<RecordOf<M>> anyElement() {
         if (r.*M) out += *(r.*M);
     };
     f.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader&) {
-        struct Sink : pugi::xml_writer {
-            std::string s;
-            void write(const void* data, std::size_t size) override {
-                s.append(static_cast<const char*>(data), size);
-            }
-        } sink;
-        n.print(sink, "", pugi::format_raw, pugi::encoding_utf8);
-        // A CR can only have come from a character reference (the parser turns raw ones into
-        // LF); the printer writes it raw, so it is written back as a reference to survive.
-        std::string& text = (r.*M).emplace();
-        text.reserve(sink.s.size());
-        for (char ch : sink.s) {
-            if (ch == '\r') text += "&#13;";
-            else text += ch;
-        }
+        // Printed once, then read and printed again from that text, so that what is kept is
+        // exactly what a later read of the written document keeps (a text of only "&#0;"
+        // prints as nothing at all).
+        std::string text = printElement(n);
+        pugi::xml_document again;
+        if (again.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                              pugi::encoding_utf8))
+            text = printElement(again.document_element());
+        r.*M = std::move(text);
         return true;
     };
     return f;

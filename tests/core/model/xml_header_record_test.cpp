@@ -163,6 +163,17 @@ TEST(HeaderRecordXml, AnUnknownElementSurvivesInTheBoundingBoxButNotInFileInfo) 
     EXPECT_EQ(read(out), r);
 }
 
+TEST(HeaderRecordXml, TheCatchAllElementIsKeptInTheFormALaterReadKeeps) {
+    // Each is rewritten once and must then write itself again unchanged.
+    for (const std::string any : {"<x a=\"&#9;b&#10;\">t&#13;</x>", "<x>&#0;a</x>", "<x><![CDATA[a<]]></x>"}) {
+        SCOPED_TRACE(any);
+        const auto once = read(document("<FileInfo><bounding_box>" + any + "</bounding_box></FileInfo>"));
+        const std::string written = toXmlDocument(once);
+        EXPECT_EQ(toXmlDocument(read(written)), written);
+        EXPECT_EQ(read(written), once);
+    }
+}
+
 TEST(HeaderRecordXml, MaximumTraceTimeIsFoundOnlyUnderItsEscapedNameWithTheTrailingBlank) {
     auto withName = [](const std::string& name) {
         return document("<FileInfo><bounding_box><" + name + ">250</" + name +
