@@ -258,6 +258,7 @@ TEST(Viewer, SetupWindowWritesItsFractionsAndSoundSpeedAsTheyChange) {
 TEST(Viewer, ModeBoxFallsBackToTraceWithoutTimesAndTraceLabelsFollowTheIncrement) {
     ORDOVIK_viewer v(QString::fromStdString(lineFile("line.jp2")));
     v.navigation = ViewerNavigation{};  // no times, no distances
+    v.comboBox1->setCurrentIndex(0);
     v.comboBox1->setCurrentIndex(1);
     EXPECT_EQ(v.comboBox1->currentIndex(), 0);
     v.comboBox1->setCurrentIndex(2);
@@ -294,4 +295,28 @@ TEST(OrdovikApplication, AFailureInAnEventHandlerIsReportedAndTheLoopGoesOn) {
     app->setFailureHandler({});
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.front(), "decode failed");
+}
+
+TEST(Viewer, LinesWithTimesOpenOnTheTimeScaleAndOfferDistance) {
+    ORDOVIK_viewer v(QString::fromStdString(lineFile("line.jp2")));
+    ASSERT_TRUE(v.navigation.HasTime);
+    EXPECT_EQ(v.comboBox1->currentIndex(), 1);
+    EXPECT_EQ(v.tChart1->bottomAxis().title(), "Trace Time");
+    // 600 traces 250 ms apart from 13:56:40: 2.5 minutes, labelled every minute from 13:57.
+    // (Labels from the start of the hour up to the first trace lie left of the axis, unseen.)
+    const auto& labels = v.tChart1->bottomAxis().customLabels();
+    auto it = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return l.first >= 0; });
+    ASSERT_NE(it, labels.end());
+    EXPECT_EQ(it->second, "13:57:00");
+    EXPECT_NEAR(it->first, 80, 1e-6);  // 20 s after the first trace
+
+    ASSERT_TRUE(v.navigation.HasNav);
+    v.comboBox1->setCurrentIndex(2);
+    EXPECT_EQ(v.comboBox1->currentIndex(), 2);
+    EXPECT_EQ(v.tChart1->bottomAxis().title(), "Distance Along Track (m)");
+    EXPECT_EQ(v.tChart1->bottomAxis().customLabels().begin()->second, "0");
+    EXPECT_EQ(v.numericUpDown_bottom_incr->value(), v.last_distance_incr);
+
+    v.comboBox1->setCurrentIndex(0);  // the trace increment was kept meanwhile
+    EXPECT_EQ(v.numericUpDown_bottom_incr->value(), v.last_trace_incr);
 }

@@ -24,6 +24,7 @@
 #include "gui/viewer/grey_image.h"
 #include "gui/viewer/setup.h"
 #include "model/horizon_records.h"
+#include "navigation/navigation_store.h"
 #include "viewer/section_extent.h"
 #include "viewer/status_text.h"
 

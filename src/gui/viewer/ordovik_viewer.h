@@ -26,6 +26,7 @@ class ChartCommander;
 class ChartImageTool;
 class ChartSeries;
 class setup;
+class NavigationStore;
 
 // Per-trace times and distances the scales label (from the navigation store).
 struct ViewerNavigation {
@@ -80,6 +81,8 @@ public:
     double last_distance_incr = 1000;
     double static_correction_msec = 0;
     ViewerNavigation navigation;
+    // The navigation store of the file (the export tools take it over when they exist).
+    std::unique_ptr<NavigationStore> nav_store;
     QImage section_image;
     QImage zoomed_image;
 

@@ -6,6 +6,7 @@
 
 #include "gui/chart/chart.h"
 #include "gui/viewer/ordovik_viewer.h"
+#include "navigation/navigation_store.h"
 #include "viewer/axis_labels.h"
 
 namespace ov {
@@ -140,7 +141,18 @@ void ORDOVIK_viewer::Relabel_Right_Depth_Axis(double depth_increment, double c) 
 namespace ov {
 
 void ORDOVIK_viewer::loadNavigation() {
+    // Times and distances of every trace, as the navigation store derives them from the trace
+    // headers. Its messages (absent or projected navigation) belong to the export tools; here the
+    // flags only decide which bottom-axis modes are offered.
     navigation = ViewerNavigation{};
+    nav_store = std::make_unique<NavigationStore>();
+    nav_store->RefreshNav(jp2, file_path.toStdString());
+    navigation.HasTime = nav_store->HasTime;
+    navigation.HasNav = nav_store->HasNav;
+    navigation.nav_t.reserve(nav_store->nav_t.size());
+    for (const DateTime& t : nav_store->nav_t) navigation.nav_t.push_back(t.ticks);
+    navigation.nav_t_oa = nav_store->nav_t_oa;
+    navigation.nav_distance_along_track = nav_store->nav_distance_along_track;
 }
 
 }  // namespace ov
