@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     v.get_optimum_image();
     v.get_zoomed_image();
     std::printf("%-6s %-24s %-10s %s\n", "level", "visible traces", "image", "window fetch (best of reps)");
-    std::vector<double> times;
+    std::vector<double> times;  // zoomed fetches only: the whole line shares the overview
     for (int step = 0; step < 16; ++step) {
         ov::ChartAxis& b = v.tChart1->bottomAxis();
         double best = 1e9;
@@ -131,17 +131,18 @@ int main(int argc, char** argv) {
             v.tChart1->toImage();
             best = std::min(best, since(t));
         }
-        times.push_back(best);
-        std::printf("%-6d %-24s %4dx%-5d %.3f s\n", v.sj2->discard_levels(),
+        if (step > 0) times.push_back(best);
+        std::printf("%-6d %-24s %4dx%-5d %.3f s%s\n", v.sj2->discard_levels(),
                     (std::to_string(int(b.minimum())) + " - " + std::to_string(int(b.maximum()))).c_str(),
-                    v.zoomed_image.width(), v.zoomed_image.height(), best);
+                    v.zoomed_image.width(), v.zoomed_image.height(), best,
+                    step == 0 ? "  (whole line: the overview image, no decode)" : "");
         if (v.sj2->discard_levels() == 0 && step > 0) break;
         // Zoom in by half on both axes (the fetch it raises is not timed; the loop times the next).
         v.ZoomIt(0.5, 0.5);
     }
     const double fastest = *std::min_element(times.begin(), times.end());
     const double slowest = *std::max_element(times.begin(), times.end());
-    std::printf("window fetch: fastest %.3f s, slowest %.3f s, slowest/fastest %.2f (goal <= 2)\n", fastest, slowest,
+    std::printf("window fetch after a zoom: fastest %.3f s, slowest %.3f s, slowest/fastest %.2f (goal <= 2)\n", fastest, slowest,
                 slowest / fastest);
     return 0;
 }

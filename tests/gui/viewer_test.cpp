@@ -67,7 +67,10 @@ TEST(Viewer, OpensALineAndShowsItWholeAfterOneDeferredDecode) {
 
     ShownViewer v(path);
     EXPECT_EQ(v->overviewDecodes(), 1);
-    EXPECT_EQ(v->windowDecodes(), 1);
+    EXPECT_EQ(v->windowFetches(), 1);
+    // The whole line at the overview's level is the overview: shared, not decoded again.
+    EXPECT_EQ(v->windowDecodes(), 0);
+    EXPECT_EQ(v->zoomed_image.cacheKey(), v->section_image.cacheKey());
     const RegistrationPoints p = v->sectionPoints();
     EXPECT_EQ(p.x0, 1);
     EXPECT_EQ(p.x1, 600);
@@ -87,33 +90,33 @@ TEST(Viewer, OpensALineAndShowsItWholeAfterOneDeferredDecode) {
 
 TEST(Viewer, ABurstOfResizesGivesOneDecode) {
     ShownViewer v(lineFile("line.jp2"));
-    const int before = v->windowDecodes();
+    const int before = v->windowFetches();
     for (int w : {1000, 1100, 900, 1300, 1250}) {
         v->resize(w, 480);
         QTest::qWait(30);
     }
     EXPECT_TRUE(v->timer1->isActive());
-    EXPECT_EQ(v->windowDecodes(), before);
+    EXPECT_EQ(v->windowFetches(), before);
     v.settle();
-    EXPECT_EQ(v->windowDecodes(), before + 1);
+    EXPECT_EQ(v->windowFetches(), before + 1);
 }
 
 TEST(Viewer, MousePansArmTheDeferredRefreshOnly) {
     ShownViewer v(lineFile("line.jp2"));
     v->ZoomIt(0.5, 0.5);
-    const int before = v->windowDecodes();
+    const int before = v->windowFetches();
     for (int i = 0; i < 5; ++i) emit v->tChart1->scrolled();
-    EXPECT_EQ(v->windowDecodes(), before);
+    EXPECT_EQ(v->windowFetches(), before);
     v.settle();
-    EXPECT_EQ(v->windowDecodes(), before + 1);
+    EXPECT_EQ(v->windowFetches(), before + 1);
 }
 
 TEST(Viewer, ZoomButtonsScaleAboutTheCentreAndDecodeTheWindow) {
     ShownViewer v(lineFile("line.jp2"));
-    const int before = v->windowDecodes();
+    const int before = v->windowFetches();
     const RegistrationPoints p = v->sectionPoints();
     v->button_Z->click();  // zoom 0.5 on both axes
-    EXPECT_EQ(v->windowDecodes(), before + 1);
+    EXPECT_EQ(v->windowFetches(), before + 1);
     ChartAxis& b = v->tChart1->bottomAxis();
     ChartAxis& l = v->tChart1->leftAxis();
     const double cx = (p.x0 + p.x1) / 2, cy = (p.y0 + p.y1) / 2;

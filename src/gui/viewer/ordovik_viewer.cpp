@@ -329,10 +329,19 @@ void ORDOVIK_viewer::get_zoomed_image() {
         tChart1->refresh();
         return;
     }
-    sj2->roi = {sj2->src_x_origin() + r.x, sj2->src_y_origin() + r.y, r.width, r.height};
-    sj2->discard_levels(windowLevel(r.width, r.height, W, H, checkBox_best_quality->isChecked()));
-    QImage img = decodeBitmap();
-    ++windowDecodes_;
+    const int level = windowLevel(r.width, r.height, W, H, checkBox_best_quality->isChecked());
+    QImage img;
+    if (r == ImageRegion{0, 0, sj2->width(), sj2->height()} && level == last_reduction_number && !section_image.isNull()) {
+        // The whole line at the overview's level is the overview itself (same region, same
+        // level, same grey mapping): share it instead of decoding it a second time.
+        sj2->discard_levels(level);
+        img = section_image;
+    } else {
+        sj2->roi = {sj2->src_x_origin() + r.x, sj2->src_y_origin() + r.y, r.width, r.height};
+        sj2->discard_levels(level);
+        img = decodeBitmap();
+        ++windowDecodes_;
+    }
 
     const QString aspect = QString::fromStdString(stretchText(img.width(), img.height(), W, H, 3));
     textBox_status->setText(aspect + QStringLiteral("; ") + QStringLiteral("Zoom Level %1").arg(sj2->discard_levels()));
@@ -343,6 +352,7 @@ void ORDOVIK_viewer::get_zoomed_image() {
         const Bitmap32View view{drawn.constBits(), drawn.width(), drawn.height(), static_cast<int>(drawn.bytesPerLine())};
         img = toQImage(ordovik::get_bitmap(view));
     }
+    ++windowFetches_;
     zoomed_image = img;
     zoomed_section->setImage(zoomed_image);
     tChart1->addTool(zoomed_section);

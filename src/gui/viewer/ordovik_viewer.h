@@ -127,8 +127,10 @@ public:
     QPushButton* button_up = nullptr;
     QPushButton* button_down = nullptr;
 
-    // Decodes done so far (the deferred refresh must give one decode per burst of events).
+    // Work done so far (the deferred refresh must give one fetch per burst of events): overview
+    // decodes, window fetches that produced an image, and those of them that decoded.
     int overviewDecodes() const { return overviewDecodes_; }
+    int windowFetches() const { return windowFetches_; }
     int windowDecodes() const { return windowDecodes_; }
     // Section extent (points1) as the fetch arithmetic takes it.
     RegistrationPoints sectionPoints() const;
@@ -151,6 +153,7 @@ private:
     void zoomToChartRect(double x0, double x1, double y0, double y1);
 
     int overviewDecodes_ = 0;
+    int windowFetches_ = 0;
     int windowDecodes_ = 0;
     bool inBottomHandler_ = false;
 };
