@@ -1,0 +1,358 @@
+#include "gui/app/form1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/header_summary.h"
+#include "app/ordovik_file_check.h"
+#include "app/temp_files.h"
+#include "gui/app/registration_tool.h"
+#include "gui/app/snapshot_batch.h"
+#include "gui/app/viewer_launch.h"
+
+namespace ov {
+
+namespace {
+
+QLineEdit* addField(QGridLayout* grid, int row, const char* name, const char* caption,
+                    const char* text) {
+    auto* label = new QLabel(QString::fromUtf8(caption));
+    auto* edit = new QLineEdit(QString::fromUtf8(text));
+    edit->setObjectName(name);
+    label->setBuddy(edit);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+QPushButton* addButton(QLayout* layout, const char* name, const char* text) {
+    auto* b = new QPushButton(QString::fromUtf8(text));
+    b->setObjectName(name);
+    layout->addWidget(b);
+    return b;
+}
+
+}  // namespace
+
+Form1::Form1(QSettings* settings, QWidget* parent) : QMainWindow(parent), settings_(settings) {
+    if (!settings_) {
+        ownSettings_ = std::make_unique<QSettings>(QStringLiteral("Ordovik"),
+                                                   QStringLiteral("ordovik-viewer"));
+        settings_ = ownSettings_.get();
+    }
+    buildControls();
+}
+
+Form1::~Form1() {
+    if (cleanup_) {
+        cleanup_->wait();
+        delete cleanup_;
+    }
+}
+
+void Form1::buildControls() {
+    setWindowTitle(initialTitle);
+
+    // Menu bar: the version-status item (coloured by the clean-up task) and "Config".
+    programUpDateStatusToolStripMenuItem = new QLabel(QStringLiteral("Program UpDate Status"));
+    programUpDateStatusToolStripMenuItem->setObjectName("programUpDateStatusToolStripMenuItem");
+    programUpDateStatusToolStripMenuItem->setContentsMargins(8, 0, 8, 0);
+    menuBar()->setCornerWidget(programUpDateStatusToolStripMenuItem, Qt::TopLeftCorner);
+    QMenu* config = menuBar()->addMenu(QStringLiteral("Config"));
+    config->setObjectName("configToolStripMenuItem");
+    config->addAction(QStringLiteral("Mean Sound Speed"));
+    config->addAction(QStringLiteral("twt min"));
+    config->addAction(QStringLiteral("twt max"));
+
+    auto* central = new QWidget;
+    auto* columns = new QHBoxLayout(central);
+
+    auto* left = new QVBoxLayout;
+    listBox_input_files = new QListWidget;
+    listBox_input_files->setObjectName("listBox_input_files");
+    listBox_input_files->setSelectionMode(QAbstractItemView::SingleSelection);
+    left->addWidget(listBox_input_files, 1);
+    auto* buttons = new QGridLayout;
+    auto* row1 = new QHBoxLayout;
+    button_add_files = addButton(row1, "button_add_files", "Add Ordovik Files");
+    button_clear_list = addButton(row1, "button_clear_list", "Clear List");
+    button1 = addButton(row1, "button1", "View All");
+    auto* row2 = new QHBoxLayout;
+    button_export_all = addButton(row2, "button_export_all", "Export Nav Shp");
+    button2 = addButton(row2, "button2", "Export SShots");
+    buttons->addLayout(row1, 0, 0);
+    buttons->addLayout(row2, 1, 0);
+    left->addLayout(buttons);
+
+    auto* fields = new QGroupBox;
+    auto* grid = new QGridLayout(fields);
+    textBoxSS = addField(grid, 0, "textBoxSS", "Mean Sound Speed", "1500");
+    textBoxTwtMin = addField(grid, 1, "textBoxTwtMin", "Min TWT (msec)", "");
+    textBoxTwtMax = addField(grid, 2, "textBoxTwtMax", "Max TWT (msec)", "");
+    textBoxNTraces = addField(grid, 3, "textBoxNTraces", "Number of Traces Per Frame", "10000");
+    textBoxNavExportInterval =
+        addField(grid, 4, "textBoxNavExportInterval", "Nav Export Interval (min)", " 30");
+    textBoxNavExportSkip = addField(grid, 5, "textBoxNavExportSkip", "Nav Export Skip ", "10");
+    left->addWidget(fields);
+    columns->addLayout(left, 2);
+
+    textBox_info = new QPlainTextEdit;
+    textBox_info->setObjectName("textBox_info");
+    textBox_info->setReadOnly(true);
+    textBox_info->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textBox_info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textBox_info->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textBox_info->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    textBox_info->setTabStopDistance(4 * textBox_info->fontMetrics().horizontalAdvance(' '));
+    QPalette pal = textBox_info->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    textBox_info->setPalette(pal);
+    columns->addWidget(textBox_info, 3);
+    setCentralWidget(central);
+    resize(1000, 560);
+
+    // The navigation shapefile export arrives with the export window; until then the button
+    // is shown but cannot be used.
+    button_export_all->setEnabled(false);
+    button_export_all->setToolTip(QStringLiteral("Not available in this version"));
+
+    connect(button_add_files, &QPushButton::clicked, this, &Form1::onAddFiles);
+    connect(button_clear_list, &QPushButton::clicked, this, &Form1::onClearList);
+    connect(button1, &QPushButton::clicked, this, &Form1::onViewAll);
+    connect(button2, &QPushButton::clicked, this, &Form1::onExportSnapshots);
+    connect(listBox_input_files, &QListWidget::itemClicked, this, &Form1::onListClicked);
+    connect(listBox_input_files, &QListWidget::itemDoubleClicked, this, &Form1::onListDoubleClicked);
+}
+
+void Form1::showMessage(const QString& text, const QString& caption) {
+    if (unattended_) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool Form1::isORDOVIK(const QString& path) {
+    const auto check = checkOrdovikFile(path.toStdString());
+    is_jp2 = check.isJp2;
+    return check.isOrdovik;
+}
+
+bool Form1::extract_xml_header_class(const QString& path) {
+    auto record = readHeaderRecord(path.toStdString());
+    if (!record) {
+        jp2 = JPEG2000_SEGY{};
+        return false;
+    }
+    jp2 = std::move(*record);
+    return true;
+}
+
+void Form1::display_sxml_content(QPlainTextEdit* textField, const QString& path) {
+    const bool ok = extract_xml_header_class(path);
+    textField->clear();
+    if (!ok) {
+        textField->setPlainText(path + QStringLiteral(
+                                           ": the header record (sxml box) cannot be read"));
+        return;
+    }
+    const std::string text =
+        headerSummaryText(path.toStdString(), jp2, ValueFormat::fromEnvironment());
+    textField->setPlainText(QString::fromStdString(text));
+}
+
+void Form1::startBackgroundCleanup() {
+    const std::filesystem::path dir =
+        QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
+    cleanup_ = QThread::create([dir] { removeStaleTempFiles(dir, std::chrono::system_clock::now()); });
+    connect(cleanup_, &QThread::finished, this, [this] {
+        programUpDateStatusToolStripMenuItem->setText(QStringLiteral("Program version is current"));
+        programUpDateStatusToolStripMenuItem->setStyleSheet(QStringLiteral("color: green;"));
+        cleanupFinished_ = true;
+        emit cleanupDone();
+    });
+    cleanup_->start();
+}
+
+bool Form1::handToRegistrationTool(const QString& path, bool unattended) {
+    RegistrationTool tool(*settings_);
+    switch (tool.handOff(path)) {
+    case RegistrationTool::HandOff::Started:
+        return true;
+    case RegistrationTool::HandOff::Missing:
+        showMessage(QStringLiteral("Install ") + tool.geopin_tool_path());
+        return false;
+    case RegistrationTool::HandOff::FailedToStart:
+        showMessage(QStringLiteral("Could not start ") + tool.geopin_tool_path() +
+                    QStringLiteral(" for ") + path);
+        return false;
+    }
+    (void)unattended;
+    return false;
+}
+
+std::optional<int> Form1::startUp(const LaunchRequest& request, bool unattended) {
+    unattended_ = unattended;
+    startBackgroundCleanup();
+    if (request.mode == LaunchRequest::Mode::ViewFiles) {
+        openFiles(request.paths);
+        return std::nullopt;
+    }
+    const QString path = QString::fromStdString(request.path);
+
+    if (!canOpenForReading(request.path)) {
+        showMessage(QStringLiteral(" Can't open ") + path +
+                    QStringLiteral(" : see if another process has located this file "));
+        if (unattended) return 1;
+        show();
+        return std::nullopt;
+    }
+    if (isORDOVIK(path)) {
+        listBox_input_files->addItem(path);
+        display_sxml_content(textBox_info, listBox_input_files->item(0)->text());
+        show();
+        QWidget* viewer = openViewer(listBox_input_files->item(0)->text());
+        setWindowTitle(QFileInfo(path).fileName());
+        QApplication::processEvents();
+        if (request.mode == LaunchRequest::Mode::SnapshotBatch) {
+            if (!viewer) return 1;
+            return runCommandLineBatch(*viewer, path, request.soundSpeed, request.tracesPerFrame,
+                                       this, unattended);
+        }
+        return std::nullopt;
+    }
+    if (is_jp2) {
+        // A plain JP2 file: the registration tool takes it over and this program ends.
+        return handToRegistrationTool(path, unattended) ? 0 : 1;
+    }
+    showMessage(path + QStringLiteral(" is not a valid ordovik file "), QStringLiteral("Error"));
+    if (unattended) return 1;
+    show();
+    return std::nullopt;
+}
+
+void Form1::openFiles(const std::vector<std::string>& paths) {
+    show();
+    for (const auto& p : paths) {
+        const QString path = QString::fromStdString(p);
+        if (!canOpenForReading(p)) {
+            showMessage(QStringLiteral(" Can't open ") + path +
+                        QStringLiteral(" : see if another process has located this file "));
+        } else if (isORDOVIK(path)) {
+            listBox_input_files->addItem(path);
+            if (listBox_input_files->count() == 1) {
+                display_sxml_content(textBox_info, path);
+                setWindowTitle(QFileInfo(path).fileName());
+            }
+            openViewer(path);
+            QApplication::processEvents();
+        } else if (is_jp2) {
+            if (!handToRegistrationTool(path, false)) return;
+        } else {
+            showMessage(path + QStringLiteral(" is not a valid ordovik file "), QStringLiteral("Error"));
+        }
+    }
+}
+
+void Form1::addFiles(const QStringList& files) {
+    for (const QString& file : files) {
+        if (isORDOVIK(file)) {
+            listBox_input_files->addItem(file);
+        } else if (is_jp2) {
+            // Without the tool the remaining files are left alone; the program keeps running so
+            // that open viewers lose nothing.
+            if (!handToRegistrationTool(file, false)) return;
+        }
+    }
+}
+
+void Form1::onAddFiles() {
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Enter ORDOVIK Files to View"), QString(),
+        QStringLiteral("JP2 Files (*.jp2)"));
+    if (!files.isEmpty()) addFiles(files);
+}
+
+void Form1::onClearList() { listBox_input_files->clear(); }
+
+QWidget* Form1::openViewer(const QString& path) {
+    QString error;
+    QWidget* viewer = createViewerWindow(path, &error);
+    if (!viewer) {
+        showMessage(QStringLiteral("Cannot view ") + path + QStringLiteral(": ") + error,
+                    QStringLiteral("Error"));
+        return nullptr;
+    }
+    viewer->show();
+    return viewer;
+}
+
+void Form1::onViewAll() {
+    for (int i = 0; i < listBox_input_files->count(); ++i) {
+        openViewer(listBox_input_files->item(i)->text());
+        QApplication::processEvents();
+    }
+}
+
+void Form1::onListClicked() {
+    const auto* item = listBox_input_files->currentItem();
+    if (!item) return;
+    const QString path = item->text();
+    if (!canOpenForReading(path.toStdString())) {
+        showMessage(QStringLiteral(" Can't open ") + path +
+                    QStringLiteral(" : see if another process has located this file "));
+        return;
+    }
+    display_sxml_content(textBox_info, path);
+}
+
+void Form1::onListDoubleClicked() {
+    const auto* item = listBox_input_files->currentItem();
+    if (!item) return;
+    const QString path = item->text();
+    if (!canOpenForReading(path.toStdString())) {
+        showMessage(QStringLiteral(" Can't open ") + path +
+                    QStringLiteral(" : see if another process has locked this file "));
+        return;
+    }
+    openViewer(path);
+}
+
+void Form1::onExportSnapshots() {
+    QStringList files;
+    for (int i = 0; i < listBox_input_files->count(); ++i)
+        files << listBox_input_files->item(i)->text();
+    runExportSnapshots(*this, files);
+}
+
+void Form1::closeEvent(QCloseEvent* e) {
+    // Closing the launcher ends the program, viewers included.
+    e->accept();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible()) w->close();
+    QApplication::quit();
+}
+
+}  // namespace ov

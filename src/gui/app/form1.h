@@ -1,0 +1,100 @@
+#pragma once
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "model/jpeg2000_segy.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSettings;
+class QThread;
+
+namespace ov {
+
+// The launcher: the program's first window. It collects Ordovik files in a list, shows the
+// header summary of the one clicked, opens a viewer per file, hands plain JP2 files to the
+// registration tool and starts the batch snapshots.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* initialTitle = "Ordovik Launcher January, 2020";
+
+    // `settings` holds geopin_tool_path; the user's settings when null.
+    explicit Form1(QSettings* settings = nullptr, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Start-up with a command line (the launcher built with arguments). Returns the exit code
+    // when the program is to end at once (registration tool started, batch finished); the
+    // launcher then is not left open. `unattended` writes messages to stderr instead of
+    // showing message boxes (the command-line batch without anyone at the screen).
+    std::optional<int> startUp(const LaunchRequest& request, bool unattended = false);
+
+    bool isORDOVIK(const QString& path);
+    bool extract_xml_header_class(const QString& path);
+    void display_sxml_content(QPlainTextEdit* textField, const QString& path);
+
+    // Lists every Ordovik file and opens a viewer on each (the --open command line).
+    void openFiles(const std::vector<std::string>& paths);
+    // Adds files as the chooser of "Add Ordovik Files" would.
+    void addFiles(const QStringList& files);
+    // Opens a viewer for the file; shows a message and returns null when it cannot be made.
+    QWidget* openViewer(const QString& path);
+
+    QListWidget* listBox_input_files = nullptr;
+    QPlainTextEdit* textBox_info = nullptr;
+    QLineEdit* textBoxSS = nullptr;
+    QLineEdit* textBoxTwtMin = nullptr;
+    QLineEdit* textBoxTwtMax = nullptr;
+    QLineEdit* textBoxNTraces = nullptr;
+    QLineEdit* textBoxNavExportInterval = nullptr;
+    QLineEdit* textBoxNavExportSkip = nullptr;
+    QPushButton* button_add_files = nullptr;
+    QPushButton* button_clear_list = nullptr;
+    QPushButton* button1 = nullptr;
+    QPushButton* button_export_all = nullptr;
+    QPushButton* button2 = nullptr;
+    QLabel* programUpDateStatusToolStripMenuItem = nullptr;
+
+    JPEG2000_SEGY jp2;
+    bool is_jp2 = false;
+
+    QSettings& settings() { return *settings_; }
+    // True once the start-up clean-up of temporary files has finished.
+    bool cleanupFinished() const { return cleanupFinished_; }
+
+signals:
+    void cleanupDone();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    void startBackgroundCleanup();
+    void onAddFiles();
+    void onClearList();
+    void onViewAll();
+    void onExportSnapshots();
+    void onListClicked();
+    void onListDoubleClicked();
+    // Plain JP2 file to the registration tool; false when the tool is missing (after the
+    // "Install " message).
+    bool handToRegistrationTool(const QString& path, bool unattended);
+    void showMessage(const QString& text, const QString& caption = QString());
+    bool unattended_ = false;
+
+    QSettings* settings_ = nullptr;
+    std::unique_ptr<QSettings> ownSettings_;
+    QThread* cleanup_ = nullptr;
+    bool cleanupFinished_ = false;
+};
+
+}  // namespace ov
