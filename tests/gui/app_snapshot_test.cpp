@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "app/snapshot_metadata.h"
+#include "gui/app/form1.h"
+#include "gui/app/snapshot_batch.h"
+#include "gui/app/unattended_messages.h"
+#include "gui/app/viewer_launch.h"
+#include "gui/chart/chart.h"
+#include "gui/viewer/ordovik_viewer.h"
+#include "gui/viewer/setup.h"
+#include "navigation/trace_position.h"
+#include "support/ordovik_file_builder.h"
+#include "support/test_data.h"
+
+namespace ov {
+namespace {
+
+// A line of `traces` traces, 48 samples of 4 ms (0 to 192 ms), in a folder of its own.
+QString lineFile(const QString& dir, const QString& name, int traces) {
+    const QString path = QDir(dir).filePath(name);
+    test::OrdovikFileParams p;
+    p.image.width = traces;
+    p.image.height = 48;
+    p.image.levels = 4;
+    p.traces.sampleIntervalUs = 4000;
+    test::buildOrdovikFile(path.toStdString(), p);
+    return path;
+}
+
+std::unique_ptr<ORDOVIK_viewer> shownViewer(const QString& path) {
+    auto v = std::make_unique<ORDOVIK_viewer>(path);
+    v->resize(1200, 500);
+    v->show();
+    QTest::qWait(20);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!v->timer1->isActive(), 3000); }();
+    return v;
+}
+
+QStringList pngs(const QString& dir) {
+    return QDir(dir).entryList({"*.png"}, QDir::Files, QDir::Name);
+}
+
+snapshotMetadata readSidecar(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = f.readAll();
+    auto meta = parseSnapshotMetadata(std::string_view(bytes.constData(), bytes.size()));
+    EXPECT_TRUE(meta.ok()) << meta.error();
+    return meta.ok() ? *meta : snapshotMetadata{};
+}
+
+TEST(Snapshot, SidecarLocatesThePlotInsideThePictureAndListsTheTracesInView) {
+    const std::string dir = test::makeTempDir();
+    const QString path = lineFile(QString::fromStdString(dir), "line.jp2", 64);
+    auto v = shownViewer(path);
+    v->ZoomTo(10.4, 20.6, -150, -20);
+    QApplication::processEvents();
+    ViewerControl control(v.get());
+    ASSERT_FALSE(control.createSnapshot().has_value());
+
+    const QString png = QString::fromStdString(dir) + "/line_traces_10_21.png";
+    const QString xml = QString::fromStdString(dir) + "/line_traces_10_21.xml";
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), v->tChart1->toImage().size());  // the chart as shown
+    const snapshotMetadata meta = readSidecar(xml);
+    EXPECT_EQ(meta.filename, png.toStdString());
+    EXPECT_DOUBLE_EQ(meta.minTraceNumber, 10.4);
+    EXPECT_DOUBLE_EQ(meta.maxTraceNumber, 20.6);
+    EXPECT_DOUBLE_EQ(meta.minTWT, -150);
+    EXPECT_DOUBLE_EQ(meta.maxTWT, -20);
+    // The plot rectangle lies inside the picture and is most of it.
+    EXPECT_GE(meta.plotXmin, 0);
+    EXPECT_LT(meta.plotXmin, meta.plotXmax);
+    EXPECT_LE(meta.plotXmax, picture.width());
+    EXPECT_GE(meta.plotYmin, 0);
+    EXPECT_LT(meta.plotYmin, meta.plotYmax);
+    EXPECT_LE(meta.plotYmax, picture.height());
+    EXPECT_GT(meta.plotXmax - meta.plotXmin, picture.width() / 2);
+    // Inside the rectangle the section is drawn (grey levels); the margin outside is plain.
+    const QColor inside = picture.pixelColor(int((meta.plotXmin + meta.plotXmax) / 2),
+                                             int((meta.plotYmin + meta.plotYmax) / 2));
+    EXPECT_EQ(inside.red(), inside.green());
+    EXPECT_EQ(inside.green(), inside.blue());
+    const QColor margin = picture.pixelColor(int(meta.plotXmax) + 5, 2);
+    EXPECT_EQ(margin, picture.pixelColor(picture.width() - 1, 2));
+    // Positions of traces 10 to 20, as the readout converts them.
+    const auto& traces = v->jp2.FileInfo->input_file_contents->segy_contents->binary_trace;
+    ASSERT_EQ(meta.positions.size(), 11u);
+    for (std::size_t i = 0; i < meta.positions.size(); ++i) {
+        const auto& p = meta.positions[i];
+        SCOPED_TRACE(p.tracenumber);
+        EXPECT_EQ(p.tracenumber, static_cast<int>(10 + i));
+        const TracePosition expected = tracePosition(traces[10 + i], traces.front());
+        EXPECT_DOUBLE_EQ(p.x, expected.x);
+        EXPECT_DOUBLE_EQ(p.y, expected.y);
+        EXPECT_NEAR(p.x, -91.6 + 1e-5 * (10 + i), 1e-3);
+    }
+    EXPECT_EQ(meta.horizontalGridSpacingInMeters, v->numericUpDown_right_increment->value());
+
+    // A second snapshot of the same view overwrites both files.
+    QFile::resize(xml, 0);
+    QFile::resize(png, 0);
+    ASSERT_FALSE(control.createSnapshot().has_value());
+    EXPECT_GT(QFileInfo(xml).size(), 0);
+    EXPECT_GT(QFileInfo(png).size(), 0);
+    EXPECT_EQ(pngs(QString::fromStdString(dir)), QStringList{"line_traces_10_21.png"});
+    QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+TEST(Snapshot, WholeSectionListsNoTraceBeyondTheLastHeader) {
+    const std::string dir = test::makeTempDir();
+    const QString path = lineFile(QString::fromStdString(dir), "line.jp2", 64);
+    auto v = shownViewer(path);
+    v->ZoomTo(0, 64, -1000, 1000);  // clamped to the section: 1 to 64
+    QApplication::processEvents();
+    ASSERT_FALSE(ViewerControl(v.get()).createSnapshot().has_value());
+    const snapshotMetadata meta = readSidecar(QString::fromStdString(dir) + "/line_traces_1_64.xml");
+    ASSERT_FALSE(meta.positions.empty());
+    EXPECT_EQ(meta.positions.front().tracenumber, 1);
+    EXPECT_EQ(meta.positions.back().tracenumber, 63);
+    QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+TEST(SnapshotBatch, CommandLineBatchWritesTheThreeFramesOfA25000TraceLine) {
+    const std::string dir = test::makeTempDir();
+    const QString path = lineFile(QString::fromStdString(dir), "long.jp2", 25000);
+    auto v = shownViewer(path);
+    EXPECT_EQ(runCommandLineBatch(*v, path, 1480, 10000, nullptr, true), 0);
+    EXPECT_EQ(pngs(QString::fromStdString(dir)),
+              (QStringList{"long.jp2_traces_10001_20000.png", "long.jp2_traces_14999_24999.png",
+                           "long.jp2_traces_1_10000.png"}));
+    // The last frame is on screen: its range and header.
+    EXPECT_DOUBLE_EQ(v->tChart1->bottomAxis().minimum(), 14999);
+    EXPECT_DOUBLE_EQ(v->tChart1->bottomAxis().maximum(), 24999);
+    EXPECT_EQ(v->tChart1->headerText(), path + " traces 14999 to 24999");
+    EXPECT_EQ(v->config->ss, 1480);
+    QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+TEST(SnapshotBatch, ExportSnapshotsTakesEqualFramesWithTheTypedTimeLimits) {
+    const std::string dir = test::makeTempDir();
+    const QString path = lineFile(QString::fromStdString(dir), "line.jp2", 25000);
+    QSettings settings(QString::fromStdString(dir) + "/settings.ini", QSettings::IniFormat);
+    Form1 launcher(&settings);
+    UnattendedMessages messages;  // a failure's message box must not stall the test
+    launcher.addFiles({path});
+    launcher.textBoxTwtMin->setText("-50");
+    launcher.textBoxTwtMax->setText("-150");
+    runExportSnapshots(launcher, {path});
+    const QString d = QString::fromStdString(dir);
+    EXPECT_EQ(pngs(d), (QStringList{"line_traces_16667_24999.png", "line_traces_1_8333.png",
+                                    "line_traces_8334_16666.png"}));
+    for (const QString& name : {"line_traces_1_8333.xml", "line_traces_8334_16666.xml", "line_traces_16667_24999.xml"}) {
+        SCOPED_TRACE(name.toStdString());
+        const snapshotMetadata meta = readSidecar(d + "/" + name);
+        EXPECT_DOUBLE_EQ(meta.minTWT, -150);
+        EXPECT_DOUBLE_EQ(meta.maxTWT, -50);
+    }
+    EXPECT_EQ(launcher.windowTitle(), "line.jp2");
+    QDir(d).removeRecursively();
+}
+
+// The program as a user runs it without a display.
+TEST(SnapshotBatch, ProgramSavesFramesAndEndsWithStatusZero) {
+    const QString program = ORDOVIK_BINARY_DIR "/src/gui/ordovik-viewer";
+    if (!QFileInfo::exists(program)) GTEST_SKIP() << "ordovik-viewer not built";
+    const std::string dir = test::makeTempDir();
+    const QString path = lineFile(QString::fromStdString(dir), "long.jp2", 25000);
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    run.setProcessEnvironment(env);
+    run.start(program, {path, "1500", "10000"});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QStringList written = QString::fromLocal8Bit(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(written, (QStringList{path + "_traces_1_10000.png", path + "_traces_10001_20000.png",
+                                    path + "_traces_14999_24999.png"}));
+    EXPECT_EQ(pngs(QString::fromStdString(dir)).size(), 3);
+    QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+TEST(SnapshotBatch, ProgramRefusesIncompleteOrNonNumericBatchArguments) {
+    const QString program = ORDOVIK_BINARY_DIR "/src/gui/ordovik-viewer";
+    if (!QFileInfo::exists(program)) GTEST_SKIP() << "ordovik-viewer not built";
+    const QStringList cases[] = {{"line.jp2", "1500"}, {"line.jp2", "fast", "10000"},
+                                 {"line.jp2", "1500", "ten"}};
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        run.setProcessEnvironment(env);
+        run.start(program, args);
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitCode(), 2);
+        EXPECT_NE(run.readAllStandardError().indexOf("ordovik-viewer: "), -1);
+    }
+}
+
+}  // namespace
+}  // namespace ov
