@@ -78,6 +78,10 @@ void Form1::buildControls() {
     programUpDateStatusToolStripMenuItem = new QLabel(QStringLiteral("Program UpDate Status"));
     programUpDateStatusToolStripMenuItem->setObjectName("programUpDateStatusToolStripMenuItem");
     programUpDateStatusToolStripMenuItem->setContentsMargins(8, 0, 8, 0);
+    // Wide enough for the text the clean-up puts there, which the menu bar does not re-measure.
+    programUpDateStatusToolStripMenuItem->setMinimumWidth(
+        programUpDateStatusToolStripMenuItem->fontMetrics().horizontalAdvance(
+            QStringLiteral("Program version is current")) + 24);
     menuBar()->setCornerWidget(programUpDateStatusToolStripMenuItem, Qt::TopLeftCorner);
     QMenu* config = menuBar()->addMenu(QStringLiteral("Config"));
     config->setObjectName("configToolStripMenuItem");
@@ -234,6 +238,8 @@ std::optional<int> Form1::startUp(const LaunchRequest& request, bool unattended)
         display_sxml_content(textBox_info, listBox_input_files->item(0)->text());
         show();
         QWidget* viewer = openViewer(listBox_input_files->item(0)->text());
+        // Without a screen the frames get the size a viewer has on a full-HD screen.
+        if (viewer && unattended) viewer->resize(1824, 638);
         setWindowTitle(QFileInfo(path).fileName());
         QApplication::processEvents();
         if (request.mode == LaunchRequest::Mode::SnapshotBatch) {

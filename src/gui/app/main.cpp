@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/value_format.h"
 #include "gui/app/form1.h"
+#include "gui/app/ordovik_application.h"
 #include "gui/app/unattended_messages.h"
 
 namespace {
@@ -27,6 +29,15 @@ bool isQtOption(const char* a, bool& takesValue) {
     for (const char* o : alone)
         if (!std::strcmp(a, o)) return !(takesValue = false);
     return false;
+}
+
+QtMessageHandler defaultHandler = nullptr;
+
+// The offscreen platform says for every window that it cannot propagate size hints; that is
+// no news to someone waiting for frames.
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("propagateSizeHints"))) return;
+    if (defaultHandler) defaultHandler(type, context, text);
 }
 
 bool noDisplay() {
@@ -75,7 +86,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    QApplication app(argc, argv);
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) defaultHandler = qInstallMessageHandler(quietOffscreen);
+    ov::OrdovikApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ordovik"));
     QApplication::setApplicationName(QStringLiteral("ordovik-viewer"));
     QApplication::setApplicationVersion(QStringLiteral(ORDOVIK_VERSION));
@@ -91,7 +103,12 @@ int main(int argc, char** argv) {
     const bool unattended = request->mode == Mode::SnapshotBatch &&
                             (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"));
     std::unique_ptr<ov::UnattendedMessages> sink;
-    if (unattended) sink = std::make_unique<ov::UnattendedMessages>();
+    if (unattended) {
+        sink = std::make_unique<ov::UnattendedMessages>();
+        app.setFailureHandler([](const QString& text) {
+            std::fprintf(stderr, "ordovik-viewer: %s\n", text.toLocal8Bit().constData());
+        });
+    }
     if (const auto exitCode = launcher.startUp(*request, unattended)) return *exitCode;
     return app.exec();
 }
