@@ -36,7 +36,8 @@ QtMessageHandler defaultHandler = nullptr;
 // The offscreen platform says for every window that it cannot propagate size hints; that is
 // no news to someone waiting for frames.
 void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("propagateSizeHints"))) return;
+    if (text.contains(QLatin1String("propagateSizeHints")) || text.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        return;
     if (defaultHandler) defaultHandler(type, context, text);
 }
 
