@@ -12,14 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct InfoRun {
     int status = -1;
     std::string out;
 };
 
-Run run(const std::string& args) {
+InfoRun run(const std::string& args) {
     const std::string command = ORDOVIK_BINARY_DIR "/src/cli/ordovik info " + args + " 2>/dev/null";
-    Run r;
+    InfoRun r;
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -39,7 +39,7 @@ TEST(InfoCommand, PrintsTheSummaryOrSaysWhyNot) {
     test::buildOrdovikFile((dir / "plain.jp2").string(), plain);
     std::ofstream(dir / "notes.txt") << "x";
 
-    const Run ok = run("'" + line + "'");
+    const InfoRun ok = run("'" + line + "'");
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.out.rfind("SGY/JP2 File Name      :  \t\t\t" + line + "\r\n", 0), 0u) << ok.out;
     EXPECT_NE(ok.out.find("Number of Traces        : \t\t\t64\r\n"), std::string::npos);
