@@ -26,6 +26,8 @@ struct SnapshotPosition {
 // shows (trace numbers, chart time), the depth grid and the position of every trace in view.
 struct snapshotMetadata {
     std::string filename;
+    // Left and right ends of the bottom axis, top and bottom ends of the left axis, in pixels
+    // of the picture: plotXmin lies at minTraceNumber, plotYmin (top) at maxTWT.
     double plotXmin = 0, plotXmax = 0;
     double plotYmin = 0, plotYmax = 0;
     std::optional<std::string> desciption;

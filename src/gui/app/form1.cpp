@@ -200,7 +200,7 @@ void Form1::startBackgroundCleanup() {
     cleanup_->start();
 }
 
-bool Form1::handToRegistrationTool(const QString& path, bool unattended) {
+bool Form1::handToRegistrationTool(const QString& path) {
     RegistrationTool tool(*settings_);
     switch (tool.handOff(path)) {
     case RegistrationTool::HandOff::Started:
@@ -213,7 +213,6 @@ bool Form1::handToRegistrationTool(const QString& path, bool unattended) {
                     QStringLiteral(" for ") + path);
         return false;
     }
-    (void)unattended;
     return false;
 }
 
@@ -251,7 +250,7 @@ std::optional<int> Form1::startUp(const LaunchRequest& request, bool unattended)
     }
     if (is_jp2) {
         // A plain JP2 file: the registration tool takes it over and this program ends.
-        return handToRegistrationTool(path, unattended) ? 0 : 1;
+        return handToRegistrationTool(path) ? 0 : 1;
     }
     showMessage(path + QStringLiteral(" is not a valid ordovik file "), QStringLiteral("Error"));
     if (unattended) return 1;
@@ -275,7 +274,7 @@ void Form1::openFiles(const std::vector<std::string>& paths) {
             openViewer(path);
             QApplication::processEvents();
         } else if (is_jp2) {
-            if (!handToRegistrationTool(path, false)) return;
+            if (!handToRegistrationTool(path)) return;
         } else {
             showMessage(path + QStringLiteral(" is not a valid ordovik file "), QStringLiteral("Error"));
         }
@@ -289,7 +288,7 @@ void Form1::addFiles(const QStringList& files) {
         } else if (is_jp2) {
             // Without the tool the remaining files are left alone; the program keeps running so
             // that open viewers lose nothing.
-            if (!handToRegistrationTool(file, false)) return;
+            if (!handToRegistrationTool(file)) return;
         }
     }
 }

@@ -87,7 +87,7 @@ private:
     void onListDoubleClicked();
     // Plain JP2 file to the registration tool; false when the tool is missing (after the
     // "Install " message).
-    bool handToRegistrationTool(const QString& path, bool unattended);
+    bool handToRegistrationTool(const QString& path);
     void showMessage(const QString& text, const QString& caption = QString());
     bool unattended_ = false;
 

@@ -1,6 +1,7 @@
 #include "gui/viewer/viewer_snapshot.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/snapshot_metadata.h"
 #include "gui/chart/chart.h"
@@ -14,7 +15,9 @@ Result<SnapshotFiles> saveChartSnapshot(Chart& chart, const QString& sectionPath
     const ChartAxis& bottom = chart.bottomAxis();
     const ChartAxis& left = chart.leftAxis();
     const double xmin = bottom.minimum(), xmax = bottom.maximum();
-    const auto paths = snapshotPaths(sectionPath.toStdString(), xmin, xmax);
+    // The sidecar names the picture by its full path, wherever the viewer was opened from.
+    const auto paths =
+        snapshotPaths(QFileInfo(sectionPath).absoluteFilePath().toStdString(), xmin, xmax);
     SnapshotFiles files{QString::fromStdString(paths.png), QString::fromStdString(paths.xml)};
     if (!chart.savePng(files.png)) return R::failure("Cannot write the picture " + paths.png);
 
