@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -133,6 +134,21 @@ TEST(Snapshot, WholeSectionListsNoTraceBeyondTheLastHeader) {
     EXPECT_EQ(meta.positions.front().tracenumber, 1);
     EXPECT_EQ(meta.positions.back().tracenumber, 63);
     QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+TEST(Snapshot, TheViewersSnapshotButtonSavesPictureAndSidecar) {
+    const std::string dir = test::makeTempDir();
+    const QString path = lineFile(QString::fromStdString(dir), "line.jp2", 64);
+    auto v = shownViewer(path);
+    ASSERT_TRUE(v->button_snapshot->isEnabled());
+    v->ZoomTo(2, 30, -100, -10);
+    QApplication::processEvents();
+    v->button_snapshot->click();
+    const QString d = QString::fromStdString(dir);
+    EXPECT_TRUE(QFileInfo::exists(d + "/line_traces_2_30.png"));
+    EXPECT_TRUE(QFileInfo::exists(d + "/line_traces_2_30.xml"));
+    EXPECT_EQ(readSidecar(d + "/line_traces_2_30.xml").positions.size(), 28u);
+    QDir(d).removeRecursively();
 }
 
 TEST(SnapshotBatch, CommandLineBatchWritesTheThreeFramesOfA25000TraceLine) {

@@ -153,7 +153,7 @@ void ORDOVIK_viewer::buildControls() {
     button_help = makeButton(QStringLiteral("Help"), panel, false);
     button_setup = makeButton(QStringLiteral("Setup"), panel);
     button_refresh = makeButton(QStringLiteral("Refresh"), panel);
-    button_snapshot = makeButton(QStringLiteral("Snapshot"), panel, false);
+    button_snapshot = makeButton(QStringLiteral("Snapshot"), panel);
     button_reverse = makeButton(QStringLiteral("Reverse"), panel, true, QStringLiteral("Reverse the line direction"));
     button_relevel = makeButton(QStringLiteral("Relevel"), panel, false);
     button_Z = makeButton(QStringLiteral("Z"), panel);
@@ -222,6 +222,7 @@ void ORDOVIK_viewer::buildControls() {
 
     connect(button_setup, &QPushButton::clicked, this, [this] { config->show(); config->raise(); });
     connect(button_refresh, &QPushButton::clicked, this, &ORDOVIK_viewer::redrawAll);
+    connect(button_snapshot, &QPushButton::clicked, this, &ORDOVIK_viewer::createSnapshot);
     connect(button_reverse, &QPushButton::clicked, this, &ORDOVIK_viewer::Reverse);
     connect(button_Z, &QPushButton::clicked, this, [this] { ZoomIt(config->zoom, config->zoom); });
     connect(button_z, &QPushButton::clicked, this, [this] { ZoomIt(1 / config->zoom, 1 / config->zoom); });

@@ -58,6 +58,9 @@ public:
     void get_optimum_image();
     void get_zoomed_image();
     void redrawAll();
+    // The chart as PNG beside the file, with its XML sidecar (viewer_snapshot.cpp). A failure
+    // is thrown to the application's handler; files already written stay.
+    void createSnapshot();
     void timed_refresh();
     void Reverse();
 

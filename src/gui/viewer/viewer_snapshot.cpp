@@ -1,10 +1,14 @@
 #include "gui/viewer/viewer_snapshot.h"
 
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <stdexcept>
 
 #include "app/snapshot_metadata.h"
 #include "gui/chart/chart.h"
+#include "gui/viewer/ordovik_viewer.h"
 #include "navigation/trace_position.h"
 
 namespace ov {
@@ -55,6 +59,13 @@ Result<SnapshotFiles> saveChartSnapshot(Chart& chart, const QString& sectionPath
         return R::failure("Cannot write the snapshot description " + paths.xml + ": " +
                           out.errorString().toStdString());
     return files;
+}
+
+void ORDOVIK_viewer::createSnapshot() {
+    const auto files =
+        saveChartSnapshot(*tChart1, file_path, jp2, numericUpDown_right_increment->value());
+    if (!files) throw std::runtime_error(files.error());
+    textBox_status->setText(QStringLiteral("Snapshot saved: ") + files->png);
 }
 
 }  // namespace ov
