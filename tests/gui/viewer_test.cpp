@@ -237,9 +237,10 @@ TEST(Viewer, SidescanLinesSpanAroundZeroAndStoredStaticCorrectionsShiftOthers) {
 TEST(Viewer, PanelButtonsOfLaterToolWindowsStandDisabled) {
     ORDOVIK_viewer v(QString::fromStdString(lineFile("line.jp2")));
     for (QPushButton* b : {v.button_palette, v.button_horizons, v.button_markers, v.button_section, v.button_export,
-                           v.button_nav, v.button_tie, v.button_help, v.button_relevel, v.button_com, v.button_snapshot})
+                           v.button_nav, v.button_tie, v.button_help, v.button_relevel, v.button_com})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-    for (QPushButton* b : {v.button_setup, v.button_refresh, v.button_reverse, v.button_Z, v.button_zy, v.button_left})
+    for (QPushButton* b : {v.button_setup, v.button_refresh, v.button_snapshot, v.button_reverse, v.button_Z,
+                           v.button_zy, v.button_left})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     EXPECT_EQ(v.button_reverse->toolTip(), "Reverse the line direction");
 }
