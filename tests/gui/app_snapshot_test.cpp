@@ -79,10 +79,15 @@ TEST(Snapshot, SidecarLocatesThePlotInsideThePictureAndListsTheTracesInView) {
     EXPECT_EQ(picture.size(), v->tChart1->toImage().size());  // the chart as shown
     const snapshotMetadata meta = readSidecar(xml);
     EXPECT_EQ(meta.filename, png.toStdString());
-    EXPECT_DOUBLE_EQ(meta.minTraceNumber, 10.4);
-    EXPECT_DOUBLE_EQ(meta.maxTraceNumber, 20.6);
-    EXPECT_DOUBLE_EQ(meta.minTWT, -150);
-    EXPECT_DOUBLE_EQ(meta.maxTWT, -20);
+    // The ranges are the axes' own, unrounded.
+    EXPECT_EQ(meta.minTraceNumber, v->tChart1->bottomAxis().minimum());
+    EXPECT_EQ(meta.maxTraceNumber, v->tChart1->bottomAxis().maximum());
+    EXPECT_EQ(meta.minTWT, v->tChart1->leftAxis().minimum());
+    EXPECT_EQ(meta.maxTWT, v->tChart1->leftAxis().maximum());
+    EXPECT_NEAR(meta.minTraceNumber, 10.4, 1e-6);
+    EXPECT_NEAR(meta.maxTraceNumber, 20.6, 1e-6);
+    EXPECT_NEAR(meta.minTWT, -150, 1e-6);
+    EXPECT_NEAR(meta.maxTWT, -20, 1e-6);
     // The plot rectangle lies inside the picture and is most of it.
     EXPECT_GE(meta.plotXmin, 0);
     EXPECT_LT(meta.plotXmin, meta.plotXmax);
@@ -183,8 +188,8 @@ TEST(SnapshotBatch, ExportSnapshotsTakesEqualFramesWithTheTypedTimeLimits) {
     for (const QString& name : {"line_traces_1_8333.xml", "line_traces_8334_16666.xml", "line_traces_16667_24999.xml"}) {
         SCOPED_TRACE(name.toStdString());
         const snapshotMetadata meta = readSidecar(d + "/" + name);
-        EXPECT_DOUBLE_EQ(meta.minTWT, -150);
-        EXPECT_DOUBLE_EQ(meta.maxTWT, -50);
+        EXPECT_NEAR(meta.minTWT, -150, 1e-6);
+        EXPECT_NEAR(meta.maxTWT, -50, 1e-6);
     }
     EXPECT_EQ(launcher.windowTitle(), "line.jp2");
     QDir(d).removeRecursively();
