@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -169,6 +170,22 @@ TEST(SnapshotBatch, CommandLineBatchWritesTheThreeFramesOfA25000TraceLine) {
     EXPECT_DOUBLE_EQ(v->tChart1->bottomAxis().maximum(), 24999);
     EXPECT_EQ(v->tChart1->headerText(), path + " traces 14999 to 24999");
     EXPECT_EQ(v->config->ss, 1480);
+    QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+TEST(SnapshotBatch, CancellingTheProgressDialogStopsTheBatchWithAFailureStatus) {
+    const std::string dir = test::makeTempDir();
+    const QString path = lineFile(QString::fromStdString(dir), "long.jp2", 25000);
+    auto v = shownViewer(path);
+    // Press "Cancel" as soon as the first frame is written.
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible() && p->value() >= 1) p->cancel();
+    });
+    canceller.start(5);
+    EXPECT_EQ(runCommandLineBatch(*v, path, 1500, 10000, nullptr, true), 1);
+    EXPECT_EQ(pngs(QString::fromStdString(dir)), QStringList{"long.jp2_traces_1_10000.png"});
     QDir(QString::fromStdString(dir)).removeRecursively();
 }
 
