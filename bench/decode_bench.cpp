@@ -178,13 +178,22 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!ov::bench::makeBenchFiles(width, true)) return 1;
+    // Made in a child: a spawned tool's peak memory counts its parent's size at the spawn
+    // (Linux keeps the high-water mark across exec), so the parent must stay small.
+    if (const pid_t maker = fork(); maker == 0) {
+        _exit(ov::bench::makeBenchFiles(width, true) ? 0 : 1);
+    } else {
+        int status = 0;
+        waitpid(maker, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
     if (makeOnly) return 0;
     const int toolThreads = threads > 0 ? threads : ov::Jp2Adapter::defaultThreads();
     const auto cases = casesFor(width, ov::bench::kBenchHeight);
     std::printf("line %d x %d, signed 16-bit; best of %d; times in s, peak memory in MiB; %d threads\n\n",
                 width, ov::bench::kBenchHeight, reps, toolThreads);
-    std::printf("ours: best of the repetitions in one process (first decode of the process in brackets)\n\n");
+    std::printf("ours: best of the repetitions in one process (first decode of the process in brackets);\n"
+                "ours MiB includes the header record that open reads (all trace headers)\n\n");
     std::printf("| file | case | window | ours s | opj s | grk s | ours/opj | ours/grk | ours MiB | opj MiB | grk MiB |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& f : ov::bench::benchFiles(width)) {
