@@ -68,7 +68,7 @@ inline bool makeBenchImages(int width, bool verbose) {
     std::filesystem::create_directories(benchDir());
     for (const auto& f : benchFiles(width)) {
         const std::string image = f.path + ".image";
-        if (std::filesystem::exists(image)) continue;
+        if (std::filesystem::exists(f.path) || std::filesystem::exists(image)) continue;
         if (verbose) std::fprintf(stderr, "encoding %s ...\n", image.c_str());
         auto r = test::writeSectionJp2(image + ".part", benchParams(f.layout, f.lossless, width).image);
         if (!r) {
@@ -96,6 +96,7 @@ inline bool makeBenchFiles(int width, bool verbose) {
             return false;
         }
         std::filesystem::rename(tmp, f.path);
+        std::filesystem::remove(f.path + ".image");  // the Ordovik file holds the same image
     }
     return true;
 }
