@@ -42,6 +42,11 @@ void checkRewrite(const ov::Result<Record>& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The bytes as a document by themselves too: reaches the record mapping without the
+    // fuzzer having to build a box around it first.
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    checkRewrite(ov::fromXmlDocument<ov::JPEG2000_SEGY>(bytes));
+    checkRewrite(ov::fromXmlDocument<ov::horizontoplevel>(bytes));
     {
         std::FILE* f = std::fopen(scratchPath().c_str(), "wb");
         if (!f) return 0;
