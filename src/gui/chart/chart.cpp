@@ -26,12 +26,19 @@ protected:
             const ChartSeries* s = tool->series();
             double minX, maxX, minY, maxY;
             if (!s || !tool->hasImage() || !s->extent(minX, maxX, minY, maxY)) continue;
-            const QImage& img = tool->paintableImage();
             const ChartAxis& h = chart_.axis(s->horizontalAxis());
             const ChartAxis& v = chart_.axis(s->verticalAxis());
             // Map image corners onto axis values, so that reversed axes mirror the picture.
             const double px0 = h.valueToPixel(minX), px1 = h.valueToPixel(maxX);
             const double py0 = v.valueToPixel(maxY), py1 = v.valueToPixel(minY);
+            const QSize target(std::max(1, int(std::lround(std::abs(px1 - px0)))), std::max(1, int(std::lround(std::abs(py1 - py0)))));
+            const QSize source = tool->image().size();
+            const QRect plot = clipRect();
+            // More image pixels than screen pixels: average them down first (once per size).
+            // Not for targets far larger than the plot, as a deeply zoomed overview would be.
+            const bool reduce = (target.width() < source.width() || target.height() < source.height()) &&
+                                double(target.width()) * target.height() <= 4.0 * plot.width() * plot.height();
+            const QImage& img = reduce ? tool->reducedImage(target) : tool->paintableImage();
             QTransform t;
             t.translate(px0, py0);
             t.scale((px1 - px0) / img.width(), (py1 - py0) / img.height());

@@ -13,6 +13,8 @@ void ChartImageTool::setImage(const QImage& image) {
     image_ = image;
     convertedKey_ = -1;
     converted_ = QImage();
+    reducedKey_ = -1;
+    reduced_ = QImage();
 }
 
 QRectF ChartImageTool::pixelRect() const {
@@ -32,6 +34,20 @@ const QImage& ChartImageTool::paintableImage() {
         convertedKey_ = image_.cacheKey();
     }
     return converted_;
+}
+
+}  // namespace ov
+
+namespace ov {
+
+const QImage& ChartImageTool::reducedImage(const QSize& target) {
+    const QImage& src = paintableImage();
+    if (reducedKey_ != src.cacheKey() || reducedSize_ != target) {
+        reduced_ = src.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        reducedKey_ = src.cacheKey();
+        reducedSize_ = target;
+    }
+    return reduced_;
 }
 
 }  // namespace ov

@@ -34,6 +34,9 @@ public:
 
     // The image in a form that paints fast; converted once per image (and per palette change).
     const QImage& paintableImage();
+    // The image averaged down to a target smaller than it (a box filter, not point sampling, so
+    // thin reflectors do not break into dashes); cached per image and target size.
+    const QImage& reducedImage(const QSize& target);
 
 private:
     friend class Chart;
@@ -42,6 +45,9 @@ private:
     QImage image_;
     QImage converted_;
     qint64 convertedKey_ = -1;
+    QImage reduced_;
+    qint64 reducedKey_ = -1;
+    QSize reducedSize_;
     bool smooth_ = false;
     bool active_ = false;
 };
