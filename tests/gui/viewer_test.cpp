@@ -324,3 +324,16 @@ TEST(Viewer, LinesWithTimesOpenOnTheTimeScaleAndOfferDistance) {
     v.comboBox1->setCurrentIndex(0);  // the trace increment was kept meanwhile
     EXPECT_EQ(v.numericUpDown_bottom_incr->value(), v.last_trace_incr);
 }
+
+TEST(Viewer, AMouseRectangleBeyondTheSectionIsClampedToIt) {
+    ShownViewer v(lineFile("line.jp2"));
+    Chart& c = *v->tChart1;
+    const QRect plot = c.plotRect();
+    // From well left of and above the plot to its middle.
+    c.zoomToPixelRect(QRectF(QPointF(plot.left() - 300, plot.top() - 200), QPointF(plot.center())));
+    const RegistrationPoints p = v->sectionPoints();
+    EXPECT_DOUBLE_EQ(c.bottomAxis().minimum(), p.x0);
+    EXPECT_DOUBLE_EQ(c.leftAxis().maximum(), p.y0);
+    EXPECT_DOUBLE_EQ(v->points2->x(0), p.x0);
+    EXPECT_LT(c.bottomAxis().maximum(), p.x1);
+}
