@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
     for (const auto& c : ov::cli::commands()) {
         if (std::strcmp(c.name, argv[1]) != 0) continue;
         std::vector<std::string> args(argv + 2, argv + argc);
-        if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+        // "--" ends the options, so a file named --version can still be given.
+        const auto optionsEnd = std::find(args.begin(), args.end(), "--");
+        if (std::find(args.begin(), optionsEnd, "--version") != optionsEnd) {
             std::printf("ordovik %s %s\n", c.name, ORDOVIK_VERSION);
             return 0;
         }

@@ -275,6 +275,8 @@ TEST_F(ListingTest, CommandHandlesUsageAndMissingFiles) {
         {{"boxes", "--bogus"}, 2, "", "unknown option"},
         {{"boxes", dir_ + "/missing.jp2"}, 1, "", "missing.jp2: no such file"},
         {{"boxes", dir_}, 1, "", "not a regular file"},
+        {{"boxes", "--version"}, 0, "ordovik boxes ", ""},
+        {{"boxes", "--", "--version"}, 1, "", "--version: no such file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
