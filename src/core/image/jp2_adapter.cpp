@@ -185,22 +185,22 @@ private:
     const FileSource& f_;
 };
 
-struct LevelSpec {
+struct CodingLevels {
     std::optional<int> cod;
     std::map<std::uint32_t, int> coc;
 };
 
-// Reads the levels of one COD or COC segment (body at `at`, `len` bytes) into spec.
+// Reads the levels of one COD or COC segment (body at `at`, `len` bytes) into `levels`.
 void readLevels(const MarkerReader& r, std::uint32_t marker, std::uint64_t at, std::uint32_t len,
-                std::uint32_t components, LevelSpec& spec) {
+                std::uint32_t components, CodingLevels& levels) {
     unsigned char b[8] = {};
     if (len < 6 || !r.read(at, b, std::min<std::uint32_t>(len, 8))) return;
     if (marker == 0xFF52) {
-        spec.cod = b[5];  // Scod, SGcod (4 bytes), then decomposition levels
+        levels.cod = b[5];  // Scod, SGcod (4 bytes), then decomposition levels
     } else if (marker == 0xFF53) {
         const bool wide = components >= 257;
         std::uint32_t comp = wide ? (b[0] << 8) | b[1] : b[0];
-        spec.coc[comp] = b[wide ? 3 : 2];
+        levels.coc[comp] = b[wide ? 3 : 2];
     }
 }
 
@@ -210,7 +210,7 @@ std::optional<int> minimumLevels(const FileSource& f, std::uint64_t socOffset) {
     if (!r.u16(socOffset, v) || v != 0xFF4F) return std::nullopt;
     std::uint64_t pos = socOffset + 2;
     std::uint32_t components = 0, tiles = 0;
-    LevelSpec main;
+    CodingLevels main;
     // Main header up to the first SOT.
     for (int guard = 0; guard < 100000; ++guard) {
         std::uint32_t marker, len;
@@ -231,7 +231,7 @@ std::optional<int> minimumLevels(const FileSource& f, std::uint64_t socOffset) {
         pos += 2 + len;
     }
     if (!main.cod) return std::nullopt;
-    auto effective = [&](const LevelSpec& tile) {
+    auto effective = [&](const CodingLevels& tile) {
         int m = 255;
         for (std::uint32_t c = 0; c < std::max<std::uint32_t>(components, 1); ++c) {
             int l;
@@ -243,10 +243,10 @@ std::optional<int> minimumLevels(const FileSource& f, std::uint64_t socOffset) {
         }
         return m;
     };
-    LevelSpec none;
+    CodingLevels none;
     const int mainLevels = effective(none);
     // Tile-part headers: SOT, markers up to SOD, then Psot bytes from the SOT.
-    std::map<std::uint32_t, LevelSpec> perTile;
+    std::map<std::uint32_t, CodingLevels> perTile;
     for (int guard = 0; guard < 1000000; ++guard) {
         std::uint32_t marker, len, tile, psot;
         if (!r.u16(pos, marker) || marker != 0xFF90) break;
@@ -263,7 +263,7 @@ std::optional<int> minimumLevels(const FileSource& f, std::uint64_t socOffset) {
         pos += psot;
     }
     int result = (perTile.size() < tiles || tiles == 0) ? mainLevels : 255;
-    for (const auto& [tile, spec] : perTile) result = std::min(result, effective(spec));
+    for (const auto& [tile, levels] : perTile) result = std::min(result, effective(levels));
     return result;
 }
 
