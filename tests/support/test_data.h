@@ -7,5 +7,7 @@ namespace ov::test {
 std::string sharedDataDir();
 // A fresh temporary folder for one test, removed by the caller or at exit.
 std::string makeTempDir(const std::string& prefix = "ordovik-test-");
+// The whole file as bytes; empty when it cannot be read.
+std::string readFile(const std::string& path);
 
 }  // namespace ov::test

@@ -14,12 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::readFile;
 
 // A real sub-bottom line converted by our converter; the summary must match, byte for byte,
 // the golden text whose values were checked against the SEG-Y headers (see tests/data/app).

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/test_data.h"
+
 namespace ov::test {
 
 // Builds JP2 files byte by byte, so each test shows exactly the layout it is about.
@@ -53,10 +55,5 @@ private:
     }
     std::string bytes_;
 };
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace ov::test

@@ -1,15 +1,12 @@
 #include "container/box_listing.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "box_bytes.h"
+#include "support/run_program.h"
 #include "support/test_data.h"
 
 namespace fs = std::filesystem;
@@ -87,35 +84,10 @@ const std::vector<BadFile>& badSharedFiles() {
     return files;
 }
 
-struct Run {
-    int status = -1;
-    std::string out, err;
-};
+using Run = ov::test::ProgramRun;
 
-// Runs the built command with stdout and stderr captured in files (no shell involved).
 Run runOrdovik(const std::vector<std::string>& args, const std::string& dir) {
-    const std::string binary = ORDOVIK_BINARY_DIR "/src/cli/ordovik";
-    const std::string outPath = dir + "/out", errPath = dir + "/err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {binary};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Run run;
-    pid_t pid;
-    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ov::test::readFile(outPath);
-    run.err = ov::test::readFile(errPath);
-    return run;
+    return ov::test::runProgram(ov::test::ordovikBinary(), args, dir);
 }
 
 class ListingTest : public ::testing::Test {

@@ -1,8 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +6,7 @@
 
 #include "box_bytes.h"
 #include "container/xml_codec.h"
+#include "support/run_program.h"
 #include "support/test_data.h"
 
 namespace ov {
@@ -18,34 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::BoxBytes;
 
-struct Run {
-    int status = -1;
-    std::string out, err;
-};
+using Run = test::ProgramRun;
 
-// Runs `ordovik xml ...` with stdout and stderr captured in files (no shell involved).
+// Runs `ordovik xml ...`.
 Run runXmlCommand(std::vector<std::string> args, const std::string& dir) {
-    const std::string binary = ORDOVIK_BINARY_DIR "/src/cli/ordovik";
-    const std::string outPath = dir + "/out", errPath = dir + "/err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    args.insert(args.begin(), {binary, "xml"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Run run;
-    pid_t pid;
-    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = test::readFile(outPath);
-    run.err = test::readFile(errPath);
-    return run;
+    args.insert(args.begin(), "xml");
+    return test::runProgram(test::ordovikBinary(), args, dir);
 }
 
 std::string golden(const std::string& name) { return test::readFile(std::string(ORDOVIK_TEST_DATA) + "/golden/" + name); }

@@ -19,6 +19,7 @@
 #include "segy/segy_image_layout.h"
 #include "segy/segy_reader.h"
 #include "support/segy_builder.h"
+#include "support/run_program.h"
 #include "support/test_data.h"
 
 namespace fs = std::filesystem;
@@ -27,10 +28,7 @@ namespace ov {
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::readFile;
 
 // An Ordovik file read back the way the viewer reads it: the header record from the sxml box,
 // and the whole image at full resolution as amplitudes from the section decoder.
@@ -422,20 +420,16 @@ namespace {
 
 const std::string tool = std::string(ORDOVIK_BINARY_DIR) + "/tools/segy2ordovik";
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
+using ToolRun = test::ProgramRun;
 
+// Runs the converter on the words of `args`, leaving no capture files behind in `dir`.
 ToolRun runTool(const std::string& args, const std::string& dir) {
-    const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
-    const int rc = std::system((tool + " " + args + " >" + outFile + " 2>" + errFile + " </dev/null").c_str());
-    ToolRun r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = readFile(outFile);
-    r.err = readFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
+    std::vector<std::string> words;
+    std::istringstream in(args);
+    for (std::string w; in >> w;) words.push_back(w);
+    ToolRun r = test::runProgram(tool, words, dir);
+    fs::remove(dir + "/out");
+    fs::remove(dir + "/err");
     return r;
 }
 
@@ -523,10 +517,9 @@ TEST_F(ConvertTest, TheHeadersOfEveryConvertedRealFileShowInOrdovikXml) {
         const std::string in = data + "/segy/" + name, out = file(std::string(name) + ".jp2");
         ToolRun r = runTool(in + " " + out, dir_);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string xmlFile = file("doc.xml");
-        const int rc = std::system((ordovikCommand + " xml " + out + " sxml >" + xmlFile).c_str());
-        EXPECT_EQ(rc, 0);
-        const std::string xml = readFile(xmlFile);
+        const test::ProgramRun shown = test::runProgram(ordovikCommand, {"xml", out, "sxml"}, dir_);
+        EXPECT_EQ(shown.status, 0);
+        const std::string& xml = shown.out;
         EXPECT_NE(xml.find("<file_name>" + std::string(name) + "</file_name>"), std::string::npos);
         EXPECT_NE(xml.find("<binary_file_header>"), std::string::npos);
         EXPECT_NE(xml.find("<text line_number=\"1\"><ascii_string>C "), std::string::npos);

@@ -19,10 +19,7 @@ bool haveTool(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 int run(const std::string& command, std::string* output = nullptr) {
     const std::string log = test::makeTempDir("ordovik-run-") + "/out.txt";

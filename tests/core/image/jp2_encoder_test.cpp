@@ -11,10 +11,7 @@
 namespace ov {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 // Markers of the main header (SOC to the first SOT) and of the first tile-part header (SOT to
 // SOD); FF90 and FF93 cannot occur inside coded data, so these spans are exact.

@@ -12,10 +12,7 @@
 namespace ov {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 std::uint32_t be(const std::string& s, std::size_t at, int bytes) {
     std::uint32_t v = 0;

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,9 +9,8 @@
 #include "navigation/timestamp.h"
 #include "navigation/trace_readout.h"
 #include "support/ordovik_file_builder.h"
+#include "support/run_program.h"
 #include "support/test_data.h"
-
-extern char** environ;
 
 namespace ov {
 
@@ -23,40 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status = -1;
-    std::string out, err;
-};
+using CommandRun = test::ProgramRun;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs the built command with its output captured in files (no shell involved).
 CommandRun runOrdovik(const std::vector<std::string>& args, const std::string& dir) {
-    const std::string binary = ORDOVIK_BINARY_DIR "/src/cli/ordovik";
-    const std::string outPath = dir + "/out", errPath = dir + "/err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {binary};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    CommandRun run;
-    pid_t pid;
-    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
-    return run;
+    return test::runProgram(test::ordovikBinary(), args, dir);
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace ov::test {
+
+struct ProgramRun {
+    int status = -1;  // exit status; 128 + signal when killed; -1 when it could not start
+    std::string out, err;
+};
+
+// Runs `binary` with `args` (no shell involved), stdin from /dev/null, with stdout and stderr
+// captured in the files `dir`/out and `dir`/err.
+ProgramRun runProgram(const std::string& binary, const std::vector<std::string>& args, const std::string& dir);
+
+// The built `ordovik` command.
+std::string ordovikBinary();
+
+}  // namespace ov::test
