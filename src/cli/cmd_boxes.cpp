@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "command.h"
 #include "container/box_listing.h"
 
@@ -36,25 +37,8 @@ const char* const kHelp =
 
 int runBoxes(const std::vector<std::string>& args) {
     std::vector<std::string> files;
-    bool optionsEnd = false;
-    for (const auto& a : args) {
-        if (optionsEnd || a.size() < 2 || a[0] != '-') {
-            files.push_back(a);
-        } else if (a == "--") {
-            optionsEnd = true;
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "ordovik boxes: unknown option '%s' (see 'ordovik boxes --help')\n",
-                         a.c_str());
-            return 2;
-        }
-    }
-    if (files.empty()) {
-        std::fputs("ordovik boxes: no file given (see 'ordovik boxes --help')\n", stderr);
-        return 2;
-    }
+    if (auto stop = ov::cli::readArgs("boxes", kHelp, args, files)) return *stop;
+    if (files.empty()) return ov::cli::usageError("boxes", "no file given");
     int status = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& file = files[i];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "command.h"
 #include "image/image_writer.h"
 #include "image/ordovik.h"
@@ -51,10 +52,7 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-int usage(const std::string& message) {
-    std::fprintf(stderr, "ordovik decode: %s (see 'ordovik decode --help')\n", message.c_str());
-    return 2;
-}
+int usage(const std::string& message) { return ov::cli::usageError("decode", message); }
 
 int runDecode(const std::vector<std::string>& args) {
     if (ov::cli::wantsHelp(args)) {

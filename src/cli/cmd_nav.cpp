@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "command.h"
-#include "container/jpeg2000_manage.h"
+#include "header_record.h"
 #include "navigation/navigation_store.h"
 #include "navigation/timestamp.h"
 
@@ -44,38 +45,11 @@ std::string number(double v) {
 
 const char* flag(bool b) { return b ? "true" : "false"; }
 
-ov::Result<ov::JPEG2000_SEGY> readHeaderRecord(const std::string& path) {
-    ov::JPEG2000_Manage walker;
-    if (!walker.open(path))
-        return ov::Result<ov::JPEG2000_SEGY>::failure(
-            walker.last_error.empty() ? path + ": no such file" : walker.last_error);
-    auto record = walker.read_xml_box<ov::JPEG2000_SEGY>("sxml", *walker.filestream);
-    walker.close();
-    if (!record) return ov::Result<ov::JPEG2000_SEGY>::failure(path + ": " + record.error());
-    return record;
-}
-
 int runNav(const std::vector<std::string>& args) {
     std::vector<std::string> files;
-    bool optionsEnd = false;
-    for (const auto& a : args) {
-        if (optionsEnd || a.size() < 2 || a[0] != '-') {
-            files.push_back(a);
-        } else if (a == "--") {
-            optionsEnd = true;
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "ordovik nav: unknown option '%s' (see 'ordovik nav --help')\n", a.c_str());
-            return 2;
-        }
-    }
-    if (files.size() != 1) {
-        std::fputs("ordovik nav: give exactly one file (see 'ordovik nav --help')\n", stderr);
-        return 2;
-    }
-    auto record = readHeaderRecord(files[0]);
+    if (auto stop = ov::cli::readArgs("nav", kHelp, args, files)) return *stop;
+    if (files.size() != 1) return ov::cli::usageError("nav", "give exactly one file");
+    auto record = ov::cli::readHeaderRecord(files[0]);
     if (!record) {
         std::fprintf(stderr, "ordovik nav: %s\n", record.error().c_str());
         return 1;

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "command.h"
-#include "container/jpeg2000_manage.h"
+#include "header_record.h"
 #include "navigation/navigation_store.h"
 #include "navigation/trace_readout.h"
 
@@ -43,54 +44,32 @@ bool parseNumber(const std::string& s, double& v) {
     return errno == 0 && end == s.c_str() + s.size() && std::isfinite(v);
 }
 
-ov::Result<ov::JPEG2000_SEGY> readHeaderRecord(const std::string& path) {
-    ov::JPEG2000_Manage walker;
-    if (!walker.open(path))
-        return ov::Result<ov::JPEG2000_SEGY>::failure(
-            walker.last_error.empty() ? path + ": no such file" : walker.last_error);
-    auto record = walker.read_xml_box<ov::JPEG2000_SEGY>("sxml", *walker.filestream);
-    walker.close();
-    if (!record) return ov::Result<ov::JPEG2000_SEGY>::failure(path + ": " + record.error());
-    return record;
-}
-
-int usage(const char* why) {
-    std::fprintf(stderr, "ordovik readout: %s (see 'ordovik readout --help')\n", why);
-    return 2;
-}
+int usage(const std::string& why) { return ov::cli::usageError("readout", why); }
 
 int runReadout(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     int zone = 0;
-    bool optionsEnd = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+    auto option = [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<int> {
+        if (all[i] != "--zone") return ov::cli::unknownOption("readout", all[i]);
+        double z;
+        if (i + 1 >= all.size() || !parseNumber(all[i + 1], z) || z != std::floor(z) || z < -60 || z > 60)
+            return usage("--zone needs a whole number from -60 to 60");
+        zone = static_cast<int>(z);
+        ++i;
+        return std::nullopt;
+    };
+    // Chart times are negative: a number is a value, never an option.
+    auto isNumber = [](const std::string& a) {
         double ignored;
-        // Chart times are negative: a number is a value, never an option.
-        if (optionsEnd || a.size() < 2 || a[0] != '-' || parseNumber(a, ignored)) {
-            positional.push_back(a);
-        } else if (a == "--") {
-            optionsEnd = true;
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--zone") {
-            double z;
-            if (i + 1 >= args.size() || !parseNumber(args[i + 1], z) || z != std::floor(z) || z < -60 || z > 60)
-                return usage("--zone needs a whole number from -60 to 60");
-            zone = static_cast<int>(z);
-            ++i;
-        } else {
-            std::fprintf(stderr, "ordovik readout: unknown option '%s' (see 'ordovik readout --help')\n", a.c_str());
-            return 2;
-        }
-    }
+        return parseNumber(a, ignored);
+    };
+    if (auto stop = ov::cli::readArgs("readout", kHelp, args, positional, option, isNumber)) return *stop;
     if (positional.size() != 3) return usage("give FILE X Y");
     double x, y;
-    if (!parseNumber(positional[1], x)) return usage(("X is not a number: '" + positional[1] + "'").c_str());
-    if (!parseNumber(positional[2], y)) return usage(("Y is not a number: '" + positional[2] + "'").c_str());
+    if (!parseNumber(positional[1], x)) return usage("X is not a number: '" + positional[1] + "'");
+    if (!parseNumber(positional[2], y)) return usage("Y is not a number: '" + positional[2] + "'");
 
-    auto record = readHeaderRecord(positional[0]);
+    auto record = ov::cli::readHeaderRecord(positional[0]);
     if (!record) {
         std::fprintf(stderr, "ordovik readout: %s\n", record.error().c_str());
         return 1;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "command.h"
 #include "container/jpeg2000_manage.h"
 #include "container/xml_box.h"
@@ -42,28 +43,16 @@ int fail(const std::string& message) {
 
 int runXml(const std::vector<std::string>& args) {
     std::vector<std::string> operands;
-    bool raw = false, withBom = false, optionsEnd = false;
-    for (const auto& a : args) {
-        if (optionsEnd || a.size() < 2 || a[0] != '-') {
-            operands.push_back(a);
-        } else if (a == "--") {
-            optionsEnd = true;
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--raw") {
-            raw = true;
-        } else if (a == "--bom") {
-            withBom = true;
-        } else {
-            std::fprintf(stderr, "ordovik xml: unknown option '%s' (see 'ordovik xml --help')\n", a.c_str());
-            return 2;
-        }
-    }
-    if (operands.size() != 2 || (operands[1] != "sxml" && operands[1] != "hxml")) {
-        std::fputs("ordovik xml: give a FILE and the box, sxml or hxml (see 'ordovik xml --help')\n", stderr);
-        return 2;
-    }
+    bool raw = false, withBom = false;
+    auto option = [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<int> {
+        if (all[i] == "--raw") raw = true;
+        else if (all[i] == "--bom") withBom = true;
+        else return ov::cli::unknownOption("xml", all[i]);
+        return std::nullopt;
+    };
+    if (auto stop = ov::cli::readArgs("xml", kHelp, args, operands, option)) return *stop;
+    if (operands.size() != 2 || (operands[1] != "sxml" && operands[1] != "hxml"))
+        return ov::cli::usageError("xml", "give a FILE and the box, sxml or hxml");
     const std::string& path = operands[0];
     const std::string& box = operands[1];
 
