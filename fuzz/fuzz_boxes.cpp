@@ -1,8 +1,5 @@
 // Arbitrary bytes as a file: the box listing and the walker's searches must end, never crash,
 // and agree with each other.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -11,31 +8,9 @@
 
 #include "container/box_listing.h"
 #include "container/jpeg2000_manage.h"
+#include "fuzz_file.h"
 
 namespace {
-
-const std::string& scratchFile() {
-    static const std::string path = [] {
-        std::string templ = "/tmp/ordovik-fuzz-boxes-XXXXXX";
-        const int fd = mkstemp(templ.data());
-        if (fd < 0) std::abort();
-        close(fd);
-        std::atexit([] { unlink(scratchFile().c_str()); });
-        return templ;
-    }();
-    return path;
-}
-
-void writeScratch(const uint8_t* data, size_t size) {
-    const int fd = open(scratchFile().c_str(), O_WRONLY | O_TRUNC);
-    if (fd < 0) std::abort();
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) std::abort();
-        done += size_t(n);
-    }
-    close(fd);
-}
 
 void check(bool ok) {
     if (!ok) __builtin_trap();
@@ -44,8 +19,7 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeScratch(data, size);
-    const std::string& path = scratchFile();
+    const std::string& path = ov::fuzz::writeScratchFile("boxes", data, size);
 
     const auto listing = ov::BoxListing::read(path);
     check(bool(listing));

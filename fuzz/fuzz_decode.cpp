@@ -1,39 +1,14 @@
 // Arbitrary bytes as an Ordovik file: opening and decoding must answer a value or a message,
 // never crash or hang. The input's last bytes choose the level and a region, so regions and
 // levels get explored along with the file's contents.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_file.h"
 #include "image/ordovik.h"
 
 namespace {
-
-const std::string& scratchFile() {
-    static const std::string path = [] {
-        std::string templ = "/tmp/ordovik-fuzz-decode-XXXXXX";
-        const int fd = mkstemp(templ.data());
-        if (fd < 0) std::abort();
-        close(fd);
-        std::atexit([] { unlink(scratchFile().c_str()); });
-        return templ;
-    }();
-    return path;
-}
-
-void writeScratch(const uint8_t* data, size_t size) {
-    const int fd = open(scratchFile().c_str(), O_WRONLY | O_TRUNC);
-    if (fd < 0) std::abort();
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) std::abort();
-        done += size_t(n);
-    }
-    close(fd);
-}
 
 void check(bool ok) {
     if (!ok) __builtin_trap();
@@ -42,11 +17,11 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeScratch(data, size);
+    const std::string& path = ov::fuzz::writeScratchFile("decode", data, size);
     ov::ordovik d;
     d.setThreads(1);
     d.setMemoryLimit(64u << 20);  // refuse windows that would only test the allocator
-    if (!d.open(scratchFile())) {
+    if (!d.open(path)) {
         check(!d.last_error().empty());
         check(!d.valid_ordovik());
         return 0;

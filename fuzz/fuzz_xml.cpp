@@ -2,27 +2,19 @@
 // every record that is read must survive a rewrite: its canonical document reads back and
 // writes the same bytes again.
 // Run: scripts/fuzz fuzz_xml SECONDS -dict=fuzz/fuzz_xml.dict
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "container/jpeg2000_manage.h"
 #include "container/xml_codec.h"
+#include "fuzz_file.h"
 #include "model/horizon_records.h"
 #include "model/jpeg2000_segy.h"
 
 namespace {
-
-const std::string& scratchPath() {
-    // In memory where there is a tmpfs: the file is rewritten for every input.
-    static const std::string dir = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    static const std::string path = dir + "/ordovik-fuzz-xml-" + std::to_string(getpid()) + ".jp2";
-    return path;
-}
 
 template <class Record>
 void checkRewrite(const ov::Result<Record>& r) {
@@ -47,14 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     checkRewrite(ov::fromXmlDocument<ov::JPEG2000_SEGY>(bytes));
     checkRewrite(ov::fromXmlDocument<ov::horizontoplevel>(bytes));
-    {
-        std::FILE* f = std::fopen(scratchPath().c_str(), "wb");
-        if (!f) return 0;
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
     ov::JPEG2000_Manage walker;
-    if (!walker.open(scratchPath())) return 0;
+    if (!walker.open(ov::fuzz::writeScratchFile("xml", data, size))) return 0;
     std::iostream& s = *walker.filestream;
     // sxml, then hxml from where that left the stream (the tie-line window's order), then hxml
     // again from the top.
