@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 
+#include "image/openjpeg_handles.h"
+
 namespace ov {
 
 namespace {
@@ -33,16 +35,6 @@ void keepFreedMemory() {
         mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     });
 }
-
-void collectMessage(const char* msg, void* client) {
-    auto* out = static_cast<std::string*>(client);
-    std::string m = msg ? msg : "";
-    while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
-    if (m.empty() || out->size() > 4000) return;
-    if (!out->empty()) *out += "; ";
-    *out += m;
-}
-void ignoreMessage(const char*, void*) {}
 
 // The file as OpenJPEG reads it: positioned reads through our own offset, so that skipping
 // over tiles outside the region costs no read at all.
@@ -79,16 +71,6 @@ OPJ_BOOL seekFn(OPJ_OFF_T pos, void* user) {
     return OPJ_TRUE;
 }
 
-struct CodecDeleter {
-    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
-};
-struct StreamDeleter {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
-};
-struct ImageDeleter {
-    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
-};
-
 // An open file with its codec and header read.
 struct Session {
     std::unique_ptr<FileSource> file;
@@ -116,9 +98,7 @@ std::optional<std::string> openSession(Session& s, const std::string& path, int 
 
     s.codec.reset(opj_create_decompress(OPJ_CODEC_JP2));
     if (!s.codec) return s.failure(path, "OpenJPEG has no JP2 decoder");
-    opj_set_error_handler(s.codec.get(), collectMessage, &s.message);
-    opj_set_warning_handler(s.codec.get(), ignoreMessage, nullptr);
-    opj_set_info_handler(s.codec.get(), ignoreMessage, nullptr);
+    captureCodecErrors(s.codec.get(), s.message);
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     if (!opj_setup_decoder(s.codec.get(), &params)) return s.failure(path, "decoder set-up refused");

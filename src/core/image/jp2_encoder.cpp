@@ -10,30 +10,11 @@
 #include <system_error>
 #include <thread>
 
+#include "image/openjpeg_handles.h"
+
 namespace ov {
 
 namespace {
-
-void collectMessage(const char* msg, void* client) {
-    auto* out = static_cast<std::string*>(client);
-    std::string m = msg ? msg : "";
-    while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
-    if (m.empty()) return;
-    if (!out->empty()) *out += "; ";
-    *out += m;
-}
-
-void ignoreMessage(const char*, void*) {}
-
-struct CodecDeleter {
-    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
-};
-struct StreamDeleter {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
-};
-struct ImageDeleter {
-    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
-};
 
 bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
@@ -116,9 +97,7 @@ Result<std::uint64_t> encodeJp2(const std::string& path, int width, int height,
 
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_compress(OPJ_CODEC_JP2));
     if (!codec) return fail("OpenJPEG has no JP2 encoder");
-    opj_set_error_handler(codec.get(), collectMessage, &message);
-    opj_set_warning_handler(codec.get(), ignoreMessage, nullptr);
-    opj_set_info_handler(codec.get(), ignoreMessage, nullptr);
+    captureCodecErrors(codec.get(), message);
     if (!opj_setup_encoder(codec.get(), &p, image.get())) return fail("encoder set-up refused");
     std::vector<const char*> extra;
     if (o.plt) extra.push_back("PLT=YES");
