@@ -6,34 +6,14 @@
 #include <iomanip>
 #include <sstream>
 
+#include "common/civil_date.h"
+
 namespace ov {
 
 namespace {
 
 bool isNeutralLocaleName(const std::string& name) {
     return name == "C" || name == "POSIX" || name == "C.UTF-8" || name == "C.utf8";
-}
-
-// Days from 1970-01-01 to a civil date, and back (H. Hinnant's algorithms).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
 }
 
 // Days from 0001-01-01 (tick zero) to 1970-01-01.
@@ -49,7 +29,10 @@ CivilTime toCivil(const DateTime& value) {
         --days;
     }
     CivilTime c;
-    civilFromDays(days - kEpochOffsetDays, c.year, c.month, c.day);
+    const CivilDate date = civilFromDays(days - kEpochOffsetDays);
+    c.year = date.year;
+    c.month = static_cast<int>(date.month);
+    c.day = static_cast<int>(date.day);
     const std::int64_t seconds = rest / DateTime::ticksPerSecond;
     c.subsecondTicks = rest % DateTime::ticksPerSecond;
     c.hour = static_cast<int>(seconds / 3600);

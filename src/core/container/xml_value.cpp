@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/civil_date.h"
+
 namespace ov {
 
 std::string_view trimXmlSpace(std::string_view s) {
@@ -135,28 +137,8 @@ bool parseFloating(std::string_view text, F& v) {
     return true;
 }
 
-constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 constexpr std::int64_t dayOfYearOne = daysFromCivil(1, 1, 1);
 constexpr std::int64_t maxTicks = (daysFromCivil(10000, 1, 1) - dayOfYearOne) * DateTime::ticksPerDay - 1;
-
-void civilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
 
 void appendDigits(std::string& out, unsigned v, int width) {
     char buf[8];
@@ -196,9 +178,7 @@ void appendDateTime(std::string& out, const DateTime& v) {
     std::int64_t ticks = std::clamp<std::int64_t>(v.ticks, 0, maxTicks);
     std::int64_t days = ticks / DateTime::ticksPerDay;
     std::int64_t rest = ticks % DateTime::ticksPerDay;
-    int y;
-    unsigned m, d;
-    civilFromDays(days + dayOfYearOne, y, m, d);
+    const auto [y, m, d] = civilFromDays(days + dayOfYearOne);
     std::int64_t seconds = rest / DateTime::ticksPerSecond;
     unsigned fraction = static_cast<unsigned>(rest % DateTime::ticksPerSecond);
     appendDigits(out, static_cast<unsigned>(y), 4);
