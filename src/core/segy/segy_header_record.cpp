@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "navigation/trace_position.h"
 #include "segy/segy_headers.h"
 
 namespace ov {
@@ -18,14 +19,6 @@ namespace {
     X(tx_x) X(tx_y) X(rx_x) X(rx_y) X(scalar_multiplier_7172) X(coordinate_units)              \
     X(delay_record_time) X(water_depth_at_tx) X(water_depth_at_rx) X(scalar_multiplier_6970)   \
     X(number_of_samples_in_trace) X(sample_interval_usec) X(trc_num)
-
-double dmsToDegrees(double v) {
-    const double a = std::fabs(v);
-    const double d = std::floor(a / 10000);
-    const double m = std::floor(a / 100) - 100 * d;
-    const double deg = (a - 10000 * d - 100 * m) / 3600 + m / 60 + d;
-    return v < 0 ? -deg : deg;
-}
 
 }  // namespace
 
@@ -72,12 +65,10 @@ DateTime traceRecordingTime(const BinaryTrace& t) {
 bool traceGeographicPosition(const BinaryTrace& t, double& lon, double& lat) {
     const int units = t.coordinate_units;
     if (units < 2 || units > 4) return false;
-    double x = t.tx_x, y = t.tx_y;
-    const int s = t.scalar_multiplier_7172;
-    if (s < 0) x /= -s, y /= -s;
-    else if (s > 0) x *= s, y *= s;
+    double x = applyCoordinateScalar(t.tx_x, t.scalar_multiplier_7172);
+    double y = applyCoordinateScalar(t.tx_y, t.scalar_multiplier_7172);
     if (units == 2) x /= 3600, y /= 3600;
-    if (units == 4) x = dmsToDegrees(x), y = dmsToDegrees(y);
+    if (units == 4) x = unpackDms(x), y = unpackDms(y);
     lon = x, lat = y;
     return true;
 }
