@@ -4,6 +4,7 @@
 
 #include "app/header_summary.h"
 #include "app/ordovik_file_check.h"
+#include "args.h"
 #include "command.h"
 
 namespace {
@@ -17,10 +18,7 @@ int runInfo(const std::vector<std::string>& args) {
                     "dates follow the regional settings of the environment (LANG, LC_ALL).\n");
         return 0;
     }
-    if (args.size() != 1) {
-        std::fprintf(stderr, "ordovik info: expected one FILE (see 'ordovik info --help')\n");
-        return 2;
-    }
+    if (args.size() != 1) return ov::cli::usageError("info", "expected one FILE");
     const std::string& path = args[0];
     const auto check = ov::checkOrdovikFile(path);
     if (!check.isOrdovik) {
