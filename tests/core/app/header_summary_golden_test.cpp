@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/header_summary.h"
 #include "app/ordovik_file_check.h"
+#include "support/run_program.h"
 #include "support/test_data.h"
 
 namespace ov {
@@ -25,10 +23,9 @@ TEST(HeaderSummaryGolden, ConvertedRealLineGivesTheGoldenSummaryByteForByte) {
     if (!fs::exists(converter)) GTEST_SKIP() << "segy2ordovik is not built";
     const fs::path dir = test::makeTempDir();
     const fs::path line = dir / "TZI_L1_EW_20180312135640.jp2";
-    const std::string command = "'" + converter.string() + "' '" + data +
-                                "/segy/TZI_L1_EW_20180312135640.seg' '" + line.string() +
-                                "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const test::ProgramRun converted = test::runProgram(
+        converter.string(), {data + "/segy/TZI_L1_EW_20180312135640.seg", line.string()}, dir.string());
+    ASSERT_EQ(converted.status, 0) << converted.err;
 
     const auto record = readHeaderRecord(line.string());
     ASSERT_TRUE(record.ok()) << record.error();
