@@ -202,7 +202,7 @@ TEST(SnapshotBatch, ExportSnapshotsTakesEqualFramesWithTheTypedTimeLimits) {
     const QString d = QString::fromStdString(dir);
     EXPECT_EQ(pngs(d), (QStringList{"line_traces_16667_24999.png", "line_traces_1_8333.png",
                                     "line_traces_8334_16666.png"}));
-    for (const QString& name : {"line_traces_1_8333.xml", "line_traces_8334_16666.xml", "line_traces_16667_24999.xml"}) {
+    for (const QString name : {"line_traces_1_8333.xml", "line_traces_8334_16666.xml", "line_traces_16667_24999.xml"}) {
         SCOPED_TRACE(name.toStdString());
         const snapshotMetadata meta = readSidecar(d + "/" + name);
         EXPECT_NEAR(meta.minTWT, -150, 1e-6);

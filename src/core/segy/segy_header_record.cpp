@@ -1,11 +1,11 @@
 #include "segy/segy_header_record.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
+#include "navigation/timestamp.h"
 #include "navigation/trace_position.h"
 #include "segy/segy_headers.h"
 
@@ -52,13 +52,10 @@ DateTime traceRecordingTime(const BinaryTrace& t) {
     if (year <= 0 || year > 9999 || t.day == 0 || t.day > 366 || t.hr > 23 || t.min > 59 ||
         t.sec > 60)
         return dt;
-    using namespace std::chrono;
-    const auto jan1 = sys_days{std::chrono::year{year} / January / 1};
-    const auto epoch = sys_days{std::chrono::year{1} / January / 1};
-    const std::int64_t days = (jan1 - epoch).count() + (t.day - 1);
     const std::int64_t ms = ((std::int64_t(t.hr) * 60 + t.min) * 60 + t.sec) * 1000 +
                             (t.msecSpecified ? t.msec : 0);
-    dt.ticks = days * DateTime::ticksPerDay + ms * (DateTime::ticksPerSecond / 1000);
+    dt.ticks = ticksFromDate(year, 1, 1) + (std::int64_t(t.day) - 1) * DateTime::ticksPerDay +
+               ms * (DateTime::ticksPerSecond / 1000);
     return dt;
 }
 

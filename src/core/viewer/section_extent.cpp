@@ -1,6 +1,6 @@
 #include "viewer/section_extent.h"
 
-#include <chrono>
+#include "navigation/timestamp.h"
 
 namespace ov {
 
@@ -58,12 +58,10 @@ bool repairFirstTraceTime(JPEG2000_SEGY& header) {
     first.sec = second.sec;
     first.msec = second.msec;
     if (header.FileInfo->bounding_box) {
-        using namespace std::chrono;
-        const auto jan1 = sys_days(year(first.year_data_recorded) / January / 1);
-        const auto epoch = sys_days(year(1) / January / 1);
-        const std::int64_t days = (jan1 - epoch).count() + (std::int64_t(first.day) - 1);
         const std::int64_t ms = ((std::int64_t(first.hr) * 60 + first.min) * 60 + first.sec) * 1000 + first.msec;
-        header.FileInfo->bounding_box->starttime.ticks = days * DateTime::ticksPerDay + ms * 10'000;
+        header.FileInfo->bounding_box->starttime.ticks =
+            ticksFromDate(first.year_data_recorded, 1, 1) +
+            (std::int64_t(first.day) - 1) * DateTime::ticksPerDay + ms * 10'000;
     }
     return true;
 }
