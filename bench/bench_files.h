@@ -70,7 +70,8 @@ inline bool makeBenchImages(int width, bool verbose) {
         const std::string image = f.path + ".image";
         if (std::filesystem::exists(f.path) || std::filesystem::exists(image)) continue;
         if (verbose) std::fprintf(stderr, "encoding %s ...\n", image.c_str());
-        auto r = test::writeSectionJp2(image + ".part", benchParams(f.layout, f.lossless, width).image);
+        auto r =
+            test::writeSectionJp2(image + ".part", benchParams(f.layout, f.lossless, width).image);
         if (!r) {
             std::fprintf(stderr, "%s\n", r.error().c_str());
             return false;

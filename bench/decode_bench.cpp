@@ -103,7 +103,8 @@ Measure ours(const std::string& path, const Case& c, int reps, int threads) {
     struct rusage ru {};
     wait4(pid, &status, 0, &ru);
     Measure m;
-    if (got > 0 && std::sscanf(buf, "%lf %lf %d %d", &m.seconds, &m.first, &m.width, &m.height) == 4 &&
+    if (got > 0 &&
+        std::sscanf(buf, "%lf %lf %d %d", &m.seconds, &m.first, &m.width, &m.height) == 4 &&
         !std::isnan(m.seconds))
         m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m.peakKiB = ru.ru_maxrss;
@@ -141,7 +142,8 @@ Measure tool(const std::vector<std::string>& argv, int reps) {
 
 std::string area(const Case& c) {
     return std::to_string(c.region.x) + "," + std::to_string(c.region.y) + "," +
-           std::to_string(c.region.x + c.region.width) + "," + std::to_string(c.region.y + c.region.height);
+           std::to_string(c.region.x + c.region.width) + "," +
+           std::to_string(c.region.y + c.region.height);
 }
 
 std::string fmtTime(const Measure& m) {
@@ -170,11 +172,13 @@ int main(int argc, char** argv) {
     bool makeOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--width") && i + 1 < argc) width = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc)
+            reps = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--make-only")) makeOnly = true;
         else {
-            std::fprintf(stderr, "usage: decode_bench [--width W] [--reps N] [--threads T] [--make-only]\n");
+            std::fprintf(
+                stderr, "usage: decode_bench [--width W] [--reps N] [--threads T] [--make-only]\n");
             return 2;
         }
     }
@@ -190,26 +194,36 @@ int main(int argc, char** argv) {
     if (makeOnly) return 0;
     const int toolThreads = threads > 0 ? threads : ov::Jp2Adapter::defaultThreads();
     const auto cases = casesFor(width, ov::bench::kBenchHeight);
-    std::printf("line %d x %d, signed 16-bit; best of %d; times in s, peak memory in MiB; %d threads\n\n",
-                width, ov::bench::kBenchHeight, reps, toolThreads);
-    std::printf("ours: best of the repetitions in one process (first decode of the process in brackets);\n"
-                "ours MiB includes the header record that open reads (all trace headers)\n\n");
-    std::printf("| file | case | window | ours s | opj s | grk s | ours/opj | ours/grk | ours MiB | opj MiB | grk MiB |\n");
+    std::printf(
+        "line %d x %d, signed 16-bit; best of %d; times in s, peak memory in MiB; %d threads\n\n",
+        width, ov::bench::kBenchHeight, reps, toolThreads);
+    std::printf(
+        "ours: best of the repetitions in one process (first decode of the process in brackets);\n"
+        "ours MiB includes the header record that open reads (all trace headers)\n\n");
+    std::printf(
+        "| file | case | window | ours s | opj s | grk s | ours/opj | ours/grk | ours MiB | opj "
+        "MiB | grk MiB |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& f : ov::bench::benchFiles(width)) {
         for (const auto& c : cases) {
             const Measure a = ours(f.path, c, reps, threads);
             const std::string out = ov::bench::benchDir() + "/out.rawl";
-            const Measure o = tool({"opj_decompress", "-i", f.path, "-o", out, "-r", std::to_string(c.level),
-                                    "-d", area(c), "-threads", std::to_string(toolThreads)}, reps);
-            const Measure g = tool({"grk_decompress", "-i", f.path, "-o", out, "-r", std::to_string(c.level),
-                                    "-d", area(c), "-H", std::to_string(toolThreads)}, reps);
+            const Measure o =
+                tool({"opj_decompress", "-i", f.path, "-o", out, "-r", std::to_string(c.level),
+                      "-d", area(c), "-threads", std::to_string(toolThreads)},
+                     reps);
+            const Measure g =
+                tool({"grk_decompress", "-i", f.path, "-o", out, "-r", std::to_string(c.level),
+                      "-d", area(c), "-H", std::to_string(toolThreads)},
+                     reps);
             char first[32];
             std::snprintf(first, sizeof first, " (%.3f)", a.first);
-            std::printf("| %s %s | %s | %dx%d @%d | %s%s | %s | %s | %s | %s | %s | %s | %s |\n", f.layout.c_str(),
-                        f.lossless ? "lossless" : "lossy", c.name, a.width, a.height, c.level,
-                        fmtTime(a).c_str(), a.ok ? first : "", fmtTime(o).c_str(), fmtTime(g).c_str(), ratio(a, o).c_str(),
-                        ratio(a, g).c_str(), fmtMem(a).c_str(), fmtMem(o).c_str(), fmtMem(g).c_str());
+            std::printf("| %s %s | %s | %dx%d @%d | %s%s | %s | %s | %s | %s | %s | %s | %s |\n",
+                        f.layout.c_str(), f.lossless ? "lossless" : "lossy", c.name, a.width,
+                        a.height, c.level, fmtTime(a).c_str(), a.ok ? first : "",
+                        fmtTime(o).c_str(), fmtTime(g).c_str(), ratio(a, o).c_str(),
+                        ratio(a, g).c_str(), fmtMem(a).c_str(), fmtMem(o).c_str(),
+                        fmtMem(g).c_str());
             std::fflush(stdout);
         }
     }

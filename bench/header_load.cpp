@@ -1,7 +1,8 @@
 // Loading and saving the header record of a long line (100,000 trace headers) against the
 // floor of the same work without records: zlib plus pugixml alone.
 //
-// Load:  gzip payload -> record          vs  inflate the same payload + pugixml parse (same options)
+// Load:  gzip payload -> record          vs  inflate the same payload + pugixml parse
+//                                             (same options)
 // Write: record -> compressed box payload vs  pugixml serialisation of the same document's DOM
 //                                             + deflate at the same level
 // The write floor is what any DOM-based writer would pay at least: the DOM already built, only
@@ -17,8 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "container/xml_codec.h"
@@ -72,7 +73,8 @@ std::size_t loadRecord() {
 std::size_t loadFloor() {
     auto text = ov::gzipDecompress(payload());
     pugi::xml_document doc;
-    auto ok = doc.load_buffer_inplace(text->data(), text->size(), parseOptions, pugi::encoding_utf8);
+    auto ok =
+        doc.load_buffer_inplace(text->data(), text->size(), parseOptions, pugi::encoding_utf8);
     if (!ok) std::abort();
     return doc.document_element().first_child() ? 1 : 0;
 }
@@ -82,7 +84,9 @@ std::size_t writeRecord() { return ov::gzipCompress(ov::toXmlDocument(record()))
 std::size_t writeFloor() {
     struct Sink : pugi::xml_writer {
         std::string s;
-        void write(const void* data, std::size_t size) override { s.append(static_cast<const char*>(data), size); }
+        void write(const void* data, std::size_t size) override {
+            s.append(static_cast<const char*>(data), size);
+        }
     } sink;
     sink.s.reserve(document().size());
     dom().save(sink, "", pugi::format_raw | pugi::format_write_bom, pugi::encoding_utf8);
@@ -113,12 +117,13 @@ BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
 
 // Fastest of several runs, the record and its floor taking turns: on a shared machine the
 // least disturbed run is the fairest estimate, and alternating keeps both under the same load.
-std::pair<double, double> fastestMs(const std::function<std::size_t()>& a, const std::function<std::size_t()>& b,
-                                    int runs = 7) {
+std::pair<double, double> fastestMs(const std::function<std::size_t()>& a,
+                                    const std::function<std::size_t()>& b, int runs = 7) {
     auto time = [](const std::function<std::size_t()>& f) {
         auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(f());
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+            .count();
     };
     double bestA = 1e300, bestB = 1e300;
     for (int i = 0; i < runs; ++i) {
@@ -144,15 +149,16 @@ void printSummary() {
     const auto [load, loadFl] = fastestMs(loadRecord, loadFloor);
     const auto [write, writeFl] = fastestMs(writeRecord, writeFloor);
     const double perTrace = bytesPerTraceHeader();
-    std::printf("\nHeader record of %d trace headers: document %.1f MB, gzip payload %.1f MB\n", traceCount,
-                document().size() / 1e6, payload().size() / 1e6);
+    std::printf("\nHeader record of %d trace headers: document %.1f MB, gzip payload %.1f MB\n",
+                traceCount, document().size() / 1e6, payload().size() / 1e6);
     std::printf("%-8s %12s %12s %8s %6s\n", "", "record (ms)", "floor (ms)", "ratio", "goal");
     std::printf("%-8s %12.1f %12.1f %8.2f %6s  %s\n", "load", load, loadFl, load / loadFl, "2.0",
                 load / loadFl <= 2.0 ? "met" : "MISSED");
-    std::printf("%-8s %12.1f %12.1f %8.2f %6s  %s\n", "write", write, writeFl, write / writeFl, "2.0",
-                write / writeFl <= 2.0 ? "met" : "MISSED");
-    std::printf("memory held per trace header: %.0f bytes (sizeof(BinaryTrace) = %zu; goal 300)  %s\n",
-                perTrace, sizeof(ov::BinaryTrace), perTrace <= 300 ? "met" : "MISSED");
+    std::printf("%-8s %12.1f %12.1f %8.2f %6s  %s\n", "write", write, writeFl, write / writeFl,
+                "2.0", write / writeFl <= 2.0 ? "met" : "MISSED");
+    std::printf(
+        "memory held per trace header: %.0f bytes (sizeof(BinaryTrace) = %zu; goal 300)  %s\n",
+        perTrace, sizeof(ov::BinaryTrace), perTrace <= 300 ? "met" : "MISSED");
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ ov::JPEG2000_SEGY longLine(std::size_t n, bool projected) {
         const double lon = -91.6 + 2e-6 * s;
         if (projected) {
             t.tx_x = static_cast<std::int32_t>(std::lround((640000.0 + 0.4 * s) * 10));
-            t.tx_y = static_cast<std::int32_t>(std::lround((1890000.0 + 0.1 * s + 20 * std::sin(s / 5000.0)) * 10));
+            t.tx_y = static_cast<std::int32_t>(
+                std::lround((1890000.0 + 0.1 * s + 20 * std::sin(s / 5000.0)) * 10));
         } else {
             t.tx_x = static_cast<std::int32_t>(std::lround(lon * 3600 * 1000));
             t.tx_y = static_cast<std::int32_t>(std::lround(lat * 3600 * 1000));
@@ -62,7 +63,8 @@ void extractAndHeadings(benchmark::State& state, bool projected) {
     for (auto _ : state) {
         auto message = store.Extract_Nav();
         benchmark::DoNotOptimize(message);
-        auto error = store.CalculateHeadings(ov::NavigationStore::exportGeodesic(), heading, lats, lons);
+        auto error =
+            store.CalculateHeadings(ov::NavigationStore::exportGeodesic(), heading, lats, lons);
         if (error) state.SkipWithError(error->c_str());
         benchmark::DoNotOptimize(heading.data());
     }
@@ -83,7 +85,9 @@ void extractOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(extractAndHeadings, geographic, false)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(extractAndHeadings, geographic, false)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(extractAndHeadings, utm, true)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(extractOnly)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -42,14 +42,16 @@ std::string benchDir() {
 // A section with layered reflectors, a sea floor and noise: about as hard to code as a real
 // sub-bottom line (pure patterns would flatter both coders).
 double amplitude(int t, int s) {
-    std::uint32_t h = static_cast<std::uint32_t>(t) * 2654435761u ^ static_cast<std::uint32_t>(s) * 2246822519u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(t) * 2654435761u ^ static_cast<std::uint32_t>(s) * 2246822519u;
     h ^= h >> 15, h *= 2246822519u, h ^= h >> 13;
     const double noise = (h & 0xFFFF) / 65536.0 - 0.5;
     const double floor = 600 + 80 * std::sin(t * 0.0007);
     double v = 0;
     if (s > floor) {
         const double depth = s - floor;
-        v = 9000 * std::exp(-depth / 900) * std::sin(depth * 0.21 + 3 * std::sin(t * 0.002 + depth * 0.004));
+        v = 9000 * std::exp(-depth / 900) *
+            std::sin(depth * 0.21 + 3 * std::sin(t * 0.002 + depth * 0.004));
     }
     return v + 700 * noise;
 }
@@ -97,8 +99,8 @@ int main(int argc, char** argv) {
     const std::string tool = std::string(ORDOVIK_BINARY_DIR) + "/tools/segy2ordovik";
     const std::string dir = benchDir();
     fs::create_directories(dir);
-    const std::string stem = dir + "/segy-" + std::to_string(traces) + "x" + std::to_string(samples) +
-                             "-f" + std::to_string(format);
+    const std::string stem = dir + "/segy-" + std::to_string(traces) + "x" +
+                             std::to_string(samples) + "-f" + std::to_string(format);
     const std::string segy = stem + ".sgy", raw = stem + ".rawl";
 
     if (!fs::exists(segy) || !fs::exists(raw)) {
@@ -116,21 +118,25 @@ int main(int argc, char** argv) {
         double largest = 0;
         for (int t = 0; t < traces; ++t)
             for (int s = 0; s < samples; ++s)
-                largest = std::max(largest, std::fabs(ov::test::storedAmplitude(amplitude(t, s), format)));
+                largest = std::max(largest,
+                                   std::fabs(ov::test::storedAmplitude(amplitude(t, s), format)));
         const double step = format == 3 ? 1 : largest / 32767;
         std::vector<std::int16_t> row(static_cast<std::size_t>(traces));
         std::ofstream out(raw + ".part", std::ios::binary);
         for (int s = 0; s < samples; ++s) {
             for (int t = 0; t < traces; ++t)
-                row[t] = static_cast<std::int16_t>(std::nearbyint(ov::test::storedAmplitude(amplitude(t, s), format) / step));
-            out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size() * 2));
+                row[t] = static_cast<std::int16_t>(
+                    std::nearbyint(ov::test::storedAmplitude(amplitude(t, s), format) / step));
+            out.write(reinterpret_cast<const char*>(row.data()),
+                      static_cast<std::streamsize>(row.size() * 2));
         }
         out.close();
         fs::rename(segy + ".part", segy);
         fs::rename(raw + ".part", raw);
     }
 
-    const int levels = ov::defaultWaveletLevels(static_cast<std::uint64_t>(traces), static_cast<std::uint64_t>(samples));
+    const int levels = ov::defaultWaveletLevels(static_cast<std::uint64_t>(traces),
+                                                static_cast<std::uint64_t>(samples));
     const std::string ours = stem + "-segy2ordovik.jp2", theirs = stem + "-opj.jp2";
     Child best[2];
     for (int r = 0; r < reps; ++r) {
@@ -145,19 +151,21 @@ int main(int argc, char** argv) {
                              "-t", "1024,1024", "-n", std::to_string(levels + 1), "-PLT", "-TLM",
                              "-threads", "ALL_CPUS"});
         if (a.status != 0 || b.status != 0) {
-            std::fprintf(stderr, "a run failed: segy2ordovik %d, opj_compress %d\n", a.status, b.status);
+            std::fprintf(stderr, "a run failed: segy2ordovik %d, opj_compress %d\n", a.status,
+                         b.status);
             return 1;
         }
         if (!(best[0].seconds <= a.seconds)) best[0] = a;
         if (!(best[1].seconds <= b.seconds)) best[1] = b;
     }
-    std::printf("%d traces x %d samples, format %u, %d wavelet levels, tiles 1024, lossless, PLT+TLM\n",
-                traces, samples, format, levels);
+    std::printf(
+        "%d traces x %d samples, format %u, %d wavelet levels, tiles 1024, lossless, PLT+TLM\n",
+        traces, samples, format, levels);
     std::printf("%-14s %9s %12s %14s\n", "", "seconds", "peak MiB", "output bytes");
-    std::printf("%-14s %9.2f %12.1f %14llu\n", "segy2ordovik", best[0].seconds, best[0].peakKiB / 1024.0,
-                static_cast<unsigned long long>(fs::file_size(ours)));
-    std::printf("%-14s %9.2f %12.1f %14llu\n", "opj_compress", best[1].seconds, best[1].peakKiB / 1024.0,
-                static_cast<unsigned long long>(fs::file_size(theirs)));
+    std::printf("%-14s %9.2f %12.1f %14llu\n", "segy2ordovik", best[0].seconds,
+                best[0].peakKiB / 1024.0, static_cast<unsigned long long>(fs::file_size(ours)));
+    std::printf("%-14s %9.2f %12.1f %14llu\n", "opj_compress", best[1].seconds,
+                best[1].peakKiB / 1024.0, static_cast<unsigned long long>(fs::file_size(theirs)));
     std::printf("time ratio segy2ordovik / opj_compress: %.2f (goal 1.5 or less)\n",
                 best[0].seconds / best[1].seconds);
     return 0;

@@ -29,7 +29,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 std::string benchDir() {
     const char* d = std::getenv("ORDOVIK_BENCH_DIR");
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
         if (!d.open(path)) return std::fprintf(stderr, "cannot open %s\n", path.c_str()), 1;
         const auto& box = *d.ordovik_hdr->FileInfo->bounding_box;
         // The plot is a little smaller than the chart (axes, titles): take it from a viewer below.
-        overviewLevel = ov::overviewLevel(box.number_of_traces, d.height(), kChartW - 120, kChartH - 80);
+        overviewLevel =
+            ov::overviewLevel(box.number_of_traces, d.height(), kChartW - 120, kChartH - 80);
         d.setROI();
         d.discard_levels(overviewLevel);
         auto bm = d.bitmap();
@@ -107,11 +110,13 @@ int main(int argc, char** argv) {
         v.tChart1->toImage();  // one full paint of the chart
         viewerFirst = std::min(viewerFirst, since(t));
         if (r == 0)
-            std::printf("viewer overview level %d (alone measured at %d), window level %d\n", v.last_reduction_number,
-                        overviewLevel, v.sj2->discard_levels());
+            std::printf("viewer overview level %d (alone measured at %d), window level %d\n",
+                        v.last_reduction_number, overviewLevel, v.sj2->discard_levels());
     }
-    std::printf("opening: header + overview decode alone %.3f s; viewer to first images %.3f s; ratio %.2f (goal <= 1.5)\n",
-                alone, viewerFirst, viewerFirst / alone);
+    std::printf(
+        "opening: header + overview decode alone %.3f s; viewer to first images %.3f s; ratio %.2f "
+        "(goal <= 1.5)\n",
+        alone, viewerFirst, viewerFirst / alone);
 
     // 2. Window fetch after a zoom at each level.
     ov::ORDOVIK_viewer v(QString::fromStdString(path));
@@ -120,7 +125,8 @@ int main(int argc, char** argv) {
     v.timer1->stop();
     v.get_optimum_image();
     v.get_zoomed_image();
-    std::printf("%-6s %-24s %-10s %s\n", "level", "visible traces", "image", "window fetch (best of reps)");
+    std::printf("%-6s %-24s %-10s %s\n", "level", "visible traces", "image",
+                "window fetch (best of reps)");
     std::vector<double> times;  // zoomed fetches only: the whole line shares the overview
     for (int step = 0; step < 16; ++step) {
         ov::ChartAxis& b = v.tChart1->bottomAxis();
@@ -132,17 +138,20 @@ int main(int argc, char** argv) {
             best = std::min(best, since(t));
         }
         if (step > 0) times.push_back(best);
-        std::printf("%-6d %-24s %4dx%-5d %.3f s%s\n", v.sj2->discard_levels(),
-                    (std::to_string(int(b.minimum())) + " - " + std::to_string(int(b.maximum()))).c_str(),
-                    v.zoomed_image.width(), v.zoomed_image.height(), best,
-                    step == 0 ? "  (whole line: the overview image, no decode)" : "");
+        std::printf(
+            "%-6d %-24s %4dx%-5d %.3f s%s\n", v.sj2->discard_levels(),
+            (std::to_string(int(b.minimum())) + " - " + std::to_string(int(b.maximum()))).c_str(),
+            v.zoomed_image.width(), v.zoomed_image.height(), best,
+            step == 0 ? "  (whole line: the overview image, no decode)" : "");
         if (v.sj2->discard_levels() == 0 && step > 0) break;
         // Zoom in by half on both axes (the fetch it raises is not timed; the loop times the next).
         v.ZoomIt(0.5, 0.5);
     }
     const double fastest = *std::min_element(times.begin(), times.end());
     const double slowest = *std::max_element(times.begin(), times.end());
-    std::printf("window fetch after a zoom: fastest %.3f s, slowest %.3f s, slowest/fastest %.2f (goal <= 2)\n", fastest, slowest,
-                slowest / fastest);
+    std::printf(
+        "window fetch after a zoom: fastest %.3f s, slowest %.3f s, slowest/fastest %.2f (goal <= "
+        "2)\n",
+        fastest, slowest, slowest / fastest);
     return 0;
 }

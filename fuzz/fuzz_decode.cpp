@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // A region at odd offsets, partly outside the image.
-    d.roi = {d.width() * (b & 15) / 16 - 1, d.height() * (b >> 4) / 16 + 1, d.width() / 3 + 2, d.height() / 2 + 3};
+    d.roi = {d.width() * (b & 15) / 16 - 1, d.height() * (b >> 4) / 16 + 1, d.width() / 3 + 2,
+             d.height() / 2 + 3};
     d.discard_levels(a >> 6);
     auto window = d.get_current_window_data();
     if (window) check(window->values.size() == static_cast<size_t>(window->width) * window->height);

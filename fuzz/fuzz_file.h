@@ -27,7 +27,8 @@ inline const std::string& scratchFile(const char* name) {
 }
 
 // Writes the input to the scratch file and returns its path.
-inline const std::string& writeScratchFile(const char* name, const std::uint8_t* data, std::size_t size) {
+inline const std::string& writeScratchFile(const char* name, const std::uint8_t* data,
+                                           std::size_t size) {
     const std::string& path = scratchFile(name);
     const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
     if (fd < 0) std::abort();

@@ -5,7 +5,8 @@
 namespace ov::cli {
 
 int usageError(const char* command, const std::string& why) {
-    std::fprintf(stderr, "ordovik %s: %s (see 'ordovik %s --help')\n", command, why.c_str(), command);
+    std::fprintf(stderr, "ordovik %s: %s (see 'ordovik %s --help')\n", command, why.c_str(),
+                 command);
     return 2;
 }
 
@@ -13,7 +14,8 @@ int unknownOption(const char* command, const std::string& option) {
     return usageError(command, "unknown option '" + option + "'");
 }
 
-std::optional<int> readArgs(const char* command, const char* help, const std::vector<std::string>& args,
+std::optional<int> readArgs(const char* command, const char* help,
+                            const std::vector<std::string>& args,
                             std::vector<std::string>& operands, const OptionHandler& option,
                             const std::function<bool(const std::string&)>& isOperand) {
     bool optionsEnd = false;

@@ -1,7 +1,7 @@
 #include <cerrno>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +75,8 @@ int runDecode(const std::vector<std::string>& args) {
             if (i + 4 >= args.size()) return usage("--region needs X Y W H");
             for (int k = 0; k < 4; ++k)
                 if (!parseInt(args[i + 1 + k], k < 2 ? 0 : 1, 0x7FFFFFFF, v[k]))
-                    return usage("--region needs X Y >= 0 and W H >= 1, got '" + args[i + 1 + k] + "'");
+                    return usage("--region needs X Y >= 0 and W H >= 1, got '" + args[i + 1 + k] +
+                                 "'");
             region = ov::Roi{static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
                              static_cast<std::int32_t>(v[2]), static_cast<std::int32_t>(v[3])};
             i += 4;
@@ -104,10 +105,10 @@ int runDecode(const std::vector<std::string>& args) {
         return 1;
     }
     if (region) decoder.roi = *region;
-    decoder.discard_levels(level ? static_cast<std::int32_t>(*level)
-                                 : decoder.discard_levels());
+    decoder.discard_levels(level ? static_cast<std::int32_t>(*level) : decoder.discard_levels());
     if (level && *level > decoder.number_of_dwt_levels())
-        std::fprintf(stderr, "ordovik decode: the file has %d wavelet levels; decoding at level %d\n",
+        std::fprintf(stderr,
+                     "ordovik decode: the file has %d wavelet levels; decoding at level %d\n",
                      decoder.number_of_dwt_levels(), decoder.discard_levels());
     const int used = decoder.discard_levels();
 
@@ -146,6 +147,7 @@ int runDecode(const std::vector<std::string>& args) {
     return 0;
 }
 
-ov::cli::Registration reg({"decode", "decode a window of the section to PNG, PGM or raw floats", &runDecode});
+ov::cli::Registration reg({"decode", "decode a window of the section to PNG, PGM or raw floats",
+                           &runDecode});
 
 }  // namespace

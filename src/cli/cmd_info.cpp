@@ -11,11 +11,12 @@ namespace {
 
 int runInfo(const std::vector<std::string>& args) {
     if (ov::cli::wantsHelp(args)) {
-        std::printf("Usage: ordovik info FILE\n\n"
-                    "Prints the launcher's header summary of an Ordovik file: file name, sample\n"
-                    "format, byte order, samples per trace, traces, amplitude scaling, trace times,\n"
-                    "start and end time and the geographic extent. Lines end in CR LF; numbers and\n"
-                    "dates follow the regional settings of the environment (LANG, LC_ALL).\n");
+        std::printf(
+            "Usage: ordovik info FILE\n\n"
+            "Prints the launcher's header summary of an Ordovik file: file name, sample\n"
+            "format, byte order, samples per trace, traces, amplitude scaling, trace times,\n"
+            "start and end time and the geographic extent. Lines end in CR LF; numbers and\n"
+            "dates follow the regional settings of the environment (LANG, LC_ALL).\n");
         return 0;
     }
     if (args.size() != 1) return ov::cli::usageError("info", "expected one FILE");
@@ -25,10 +26,11 @@ int runInfo(const std::vector<std::string>& args) {
         if (!ov::canOpenForReading(path))
             std::fprintf(stderr, "ordovik info: %s: cannot be opened for reading\n", path.c_str());
         else if (check.isJp2)
-            std::fprintf(stderr, "ordovik info: %s is a plain JP2 file without header record (no sxml box)\n",
-                         path.c_str());
-        else
-            std::fprintf(stderr, "ordovik info: %s is not a valid ordovik file\n", path.c_str());
+            std::fprintf(
+                stderr,
+                "ordovik info: %s is a plain JP2 file without header record (no sxml box)\n",
+                path.c_str());
+        else std::fprintf(stderr, "ordovik info: %s is not a valid ordovik file\n", path.c_str());
         return 1;
     }
     const auto record = ov::readHeaderRecord(path);

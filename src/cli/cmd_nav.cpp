@@ -66,9 +66,10 @@ int runNav(const std::vector<std::string>& args) {
     const std::vector<double>* distance =
         store.HasNav && store.nav_distance_along_track ? &*store.nav_distance_along_track : nullptr;
     for (std::size_t i = 0; i < store.size(); ++i) {
-        out += std::to_string(i) + "," + ov::isoText(store.nav_t[i].ticks) + "," + number(store.nav_t_oa[i]) +
-               "," + number(store.nav_x[i]) + "," + number(store.nav_y[i]) + "," +
-               (distance ? number((*distance)[i]) : std::string()) + "\n";
+        out += std::to_string(i) + "," + ov::isoText(store.nav_t[i].ticks) + "," +
+               number(store.nav_t_oa[i]) + "," + number(store.nav_x[i]) + "," +
+               number(store.nav_y[i]) + "," + (distance ? number((*distance)[i]) : std::string()) +
+               "\n";
         if (out.size() > (1 << 16)) {
             std::fputs(out.c_str(), stdout);
             out.clear();
@@ -80,7 +81,7 @@ int runNav(const std::vector<std::string>& args) {
     return 0;
 }
 
-ov::cli::Registration reg({"nav", "print the per-trace navigation (time, day number, X, Y, distance) as CSV",
-                           &runNav});
+ov::cli::Registration reg(
+    {"nav", "print the per-trace navigation (time, day number, X, Y, distance) as CSV", &runNav});
 
 }  // namespace

@@ -52,7 +52,8 @@ int runReadout(const std::vector<std::string>& args) {
     auto option = [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<int> {
         if (all[i] != "--zone") return ov::cli::unknownOption("readout", all[i]);
         double z;
-        if (i + 1 >= all.size() || !parseNumber(all[i + 1], z) || z != std::floor(z) || z < -60 || z > 60)
+        if (i + 1 >= all.size() || !parseNumber(all[i + 1], z) || z != std::floor(z) || z < -60 ||
+            z > 60)
             return usage("--zone needs a whole number from -60 to 60");
         zone = static_cast<int>(z);
         ++i;
@@ -63,7 +64,8 @@ int runReadout(const std::vector<std::string>& args) {
         double ignored;
         return parseNumber(a, ignored);
     };
-    if (auto stop = ov::cli::readArgs("readout", kHelp, args, positional, option, isNumber)) return *stop;
+    if (auto stop = ov::cli::readArgs("readout", kHelp, args, positional, option, isNumber))
+        return *stop;
     if (positional.size() != 3) return usage("give FILE X Y");
     double x, y;
     if (!parseNumber(positional[1], x)) return usage("X is not a number: '" + positional[1] + "'");
@@ -82,18 +84,21 @@ int runReadout(const std::vector<std::string>& args) {
         const auto n = record->FileInfo && record->FileInfo->bounding_box
                            ? record->FileInfo->bounding_box->number_of_traces
                            : 0u;
-        std::fprintf(stderr, "ordovik readout: no readout: X = %s is outside the traces 0 .. %lld\n",
+        std::fprintf(stderr,
+                     "ordovik readout: no readout: X = %s is outside the traces 0 .. %lld\n",
                      positional[1].c_str(), static_cast<long long>(n) - 1);
         return 1;
     }
     std::printf("%s\n", readout->text.c_str());
     if (readout->gga) std::printf("%s\n", readout->gga->c_str());
     std::fflush(stdout);
-    if (readout->ggaProblem) std::fprintf(stderr, "ordovik readout: %s\n", readout->ggaProblem->c_str());
+    if (readout->ggaProblem)
+        std::fprintf(stderr, "ordovik readout: %s\n", readout->ggaProblem->c_str());
     return 0;
 }
 
-ov::cli::Registration reg({"readout", "print the click readout and GGA sentence of a chart position",
+ov::cli::Registration reg({"readout",
+                           "print the click readout and GGA sentence of a chart position",
                            &runReadout});
 
 }  // namespace

@@ -40,7 +40,8 @@ int runRender(const std::vector<std::string>& args) {
     }
     const auto exe = renderer();
     if (exe.empty() || access(exe.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "ordovik render: the renderer %s is missing (it is built with the viewer)\n",
+        std::fprintf(stderr,
+                     "ordovik render: the renderer %s is missing (it is built with the viewer)\n",
                      exe.empty() ? "ordovik-render" : exe.c_str());
         return 1;
     }
@@ -52,10 +53,12 @@ int runRender(const std::vector<std::string>& args) {
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(exe.c_str(), argv.data());
-    std::fprintf(stderr, "ordovik render: cannot start %s: %s\n", exe.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "ordovik render: cannot start %s: %s\n", exe.c_str(),
+                 std::strerror(errno));
     return 1;
 }
 
-ov::cli::Registration reg({"render", "render one view of a section as PNG, scales included", &runRender});
+ov::cli::Registration reg({"render", "render one view of a section as PNG, scales included",
+                           &runRender});
 
 }  // namespace

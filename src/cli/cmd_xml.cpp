@@ -58,7 +58,8 @@ int runXml(const std::vector<std::string>& args) {
 
     ov::JPEG2000_Manage walker;
     if (!walker.open(path))
-        return fail(path + ": cannot open the file" + (walker.last_error.empty() ? "" : ": " + walker.last_error));
+        return fail(path + ": cannot open the file" +
+                    (walker.last_error.empty() ? "" : ": " + walker.last_error));
     if (!walker.is_valid_jp2()) return fail(path + ": not a JP2 file");
     std::string document;
     if (raw) {

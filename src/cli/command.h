@@ -8,7 +8,7 @@ namespace ov::cli {
 // Registration, so that adding one touches no other file.
 struct Command {
     const char* name;
-    const char* summary;  // one line for `ordovik --help`
+    const char* summary;                               // one line for `ordovik --help`
     int (*run)(const std::vector<std::string>& args);  // args after the subcommand's name
 };
 

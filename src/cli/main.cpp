@@ -22,14 +22,16 @@ bool wantsHelp(const std::vector<std::string>& args) {
 }  // namespace ov::cli
 
 static void printHelp() {
-    std::printf("Usage: ordovik COMMAND [ARGS...]\n\n"
-                "Headless tools for Ordovik files (JPEG 2000 seismic sections with SEG-Y headers).\n\n"
-                "Commands:\n");
+    std::printf(
+        "Usage: ordovik COMMAND [ARGS...]\n\n"
+        "Headless tools for Ordovik files (JPEG 2000 seismic sections with SEG-Y headers).\n\n"
+        "Commands:\n");
     auto cmds = ov::cli::commands();
     std::sort(cmds.begin(), cmds.end(),
               [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
     for (const auto& c : cmds) std::printf("  %-10s %s\n", c.name, c.summary);
-    std::printf("\n'ordovik COMMAND --help' describes one command. --version prints the version.\n");
+    std::printf(
+        "\n'ordovik COMMAND --help' describes one command. --version prints the version.\n");
 }
 
 int main(int argc, char** argv) {

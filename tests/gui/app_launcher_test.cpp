@@ -66,7 +66,8 @@ struct Fixture {
         const QString log = path("geopin.args");
         QFile f(tool);
         f.open(QIODevice::WriteOnly);
-        f.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log + "'\n").toUtf8());
+        f.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log + "'\n")
+                    .toUtf8());
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
         RegistrationTool(settings).setPath(tool);
@@ -161,8 +162,8 @@ TEST(Launcher, StartedWithAMissingFileSaysItCannotOpenIt) {
     r.path = fx.path("gone.jp2").toStdString();
     EXPECT_FALSE(w.startUp(r).has_value());
     ASSERT_EQ(messages.texts.size(), 1);
-    EXPECT_EQ(messages.texts[0],
-              " Can't open " + fx.path("gone.jp2") + " : see if another process has located this file ");
+    EXPECT_EQ(messages.texts[0], " Can't open " + fx.path("gone.jp2") +
+                                     " : see if another process has located this file ");
 }
 
 TEST(Launcher, HandsAPlainJp2FileToTheRegistrationToolAndEnds) {

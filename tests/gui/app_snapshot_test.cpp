@@ -135,7 +135,8 @@ TEST(Snapshot, WholeSectionListsNoTraceBeyondTheLastHeader) {
     v->ZoomTo(0, 64, -1000, 1000);  // clamped to the section: 1 to 64
     QApplication::processEvents();
     ASSERT_FALSE(ViewerControl(v.get()).createSnapshot().has_value());
-    const snapshotMetadata meta = readSidecar(QString::fromStdString(dir) + "/line_traces_1_64.xml");
+    const snapshotMetadata meta =
+        readSidecar(QString::fromStdString(dir) + "/line_traces_1_64.xml");
     ASSERT_FALSE(meta.positions.empty());
     EXPECT_EQ(meta.positions.front().tracenumber, 1);
     EXPECT_EQ(meta.positions.back().tracenumber, 63);
@@ -181,7 +182,8 @@ TEST(SnapshotBatch, CancellingTheProgressDialogStopsTheBatchWithAFailureStatus) 
     QTimer canceller;
     QObject::connect(&canceller, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible() && p->value() >= 1) p->cancel();
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible() && p->value() >= 1)
+                p->cancel();
     });
     canceller.start(5);
     EXPECT_EQ(runCommandLineBatch(*v, path, 1500, 10000, nullptr, true), 1);
@@ -202,7 +204,8 @@ TEST(SnapshotBatch, ExportSnapshotsTakesEqualFramesWithTheTypedTimeLimits) {
     const QString d = QString::fromStdString(dir);
     EXPECT_EQ(pngs(d), (QStringList{"line_traces_16667_24999.png", "line_traces_1_8333.png",
                                     "line_traces_8334_16666.png"}));
-    for (const QString name : {"line_traces_1_8333.xml", "line_traces_8334_16666.xml", "line_traces_16667_24999.xml"}) {
+    for (const QString name :
+         {"line_traces_1_8333.xml", "line_traces_8334_16666.xml", "line_traces_16667_24999.xml"}) {
         SCOPED_TRACE(name.toStdString());
         const snapshotMetadata meta = readSidecar(d + "/" + name);
         EXPECT_NEAR(meta.minTWT, -150, 1e-6);
@@ -226,7 +229,8 @@ TEST(SnapshotBatch, ProgramSavesFramesAndEndsWithStatusZero) {
     ASSERT_TRUE(run.waitForFinished(120000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const QStringList written = QString::fromLocal8Bit(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList written =
+        QString::fromLocal8Bit(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(written, (QStringList{path + "_traces_1_10000.png", path + "_traces_10001_20000.png",
                                     path + "_traces_14999_24999.png"}));
     EXPECT_EQ(pngs(QString::fromStdString(dir)).size(), 3);
@@ -236,8 +240,8 @@ TEST(SnapshotBatch, ProgramSavesFramesAndEndsWithStatusZero) {
 TEST(SnapshotBatch, ProgramRefusesIncompleteOrNonNumericBatchArguments) {
     const QString program = ORDOVIK_BINARY_DIR "/src/gui/ordovik-viewer";
     if (!QFileInfo::exists(program)) GTEST_SKIP() << "ordovik-viewer not built";
-    const QStringList cases[] = {{"line.jp2", "1500"}, {"line.jp2", "fast", "10000"},
-                                 {"line.jp2", "1500", "ten"}};
+    const QStringList cases[] = {
+        {"line.jp2", "1500"}, {"line.jp2", "fast", "10000"}, {"line.jp2", "1500", "ten"}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QProcess run;

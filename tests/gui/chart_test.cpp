@@ -25,7 +25,8 @@ struct ChartFixture : ::testing::Test {
         chart.refresh();
     }
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent e(type, QPointF(pos), chart.customPlot()->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
+        QMouseEvent e(type, QPointF(pos), chart.customPlot()->mapToGlobal(QPointF(pos)), button,
+                      held, Qt::NoModifier);
         QApplication::sendEvent(chart.customPlot(), &e);
     }
 };
@@ -42,7 +43,8 @@ TEST_F(ChartFixture, AutomaticAxesSpanTheSeriesExactly) {
 TEST_F(ChartFixture, PixelsAndValuesConvertBothWaysOnEveryAxisAndDirection) {
     chart.rightAxis().setMinMax(-300, 0);
     chart.topAxis().setMinMax(0, 50);
-    for (AxisPosition p : {AxisPosition::Bottom, AxisPosition::Left, AxisPosition::Right, AxisPosition::Top}) {
+    for (AxisPosition p :
+         {AxisPosition::Bottom, AxisPosition::Left, AxisPosition::Right, AxisPosition::Top}) {
         for (bool inverted : {false, true}) {
             SCOPED_TRACE(testing::Message() << "axis " << int(p) << " inverted " << inverted);
             ChartAxis& a = chart.axis(p);
@@ -54,7 +56,8 @@ TEST_F(ChartFixture, PixelsAndValuesConvertBothWaysOnEveryAxisAndDirection) {
             const bool minAtStart = a.isHorizontal() != inverted;
             EXPECT_NEAR(a.valueToPixel(lo), minAtStart ? a.startPixel() : a.endPixel(), 1.0);
             EXPECT_NEAR(a.valueToPixel(hi), minAtStart ? a.endPixel() : a.startPixel(), 1.0);
-            for (double v : {lo, (lo + hi) / 3, hi}) EXPECT_NEAR(a.pixelToValue(a.valueToPixel(v)), v, 1e-9);
+            for (double v : {lo, (lo + hi) / 3, hi})
+                EXPECT_NEAR(a.pixelToValue(a.valueToPixel(v)), v, 1e-9);
             a.setInverted(false);
         }
     }
@@ -65,7 +68,8 @@ TEST_F(ChartFixture, ZoomToPixelRectShowsTheValuesUnderTheRectAndUndoRestoresThe
     QSignalSpy unzoomed(&chart, &Chart::unzoomed);
     ChartAxis& b = chart.bottomAxis();
     ChartAxis& l = chart.leftAxis();
-    const QRectF r(QPointF(b.valueToPixel(21), l.valueToPixel(-100)), QPointF(b.valueToPixel(41), l.valueToPixel(-200)));
+    const QRectF r(QPointF(b.valueToPixel(21), l.valueToPixel(-100)),
+                   QPointF(b.valueToPixel(41), l.valueToPixel(-200)));
     chart.zoomToPixelRect(r);
     EXPECT_EQ(zoomed.count(), 1);
     EXPECT_TRUE(chart.isZoomed());
@@ -151,7 +155,8 @@ TEST_F(ChartFixture, ImageToolStretchesTheBitmapOverTheSeriesAndMirrorsOnAnInver
 
     auto greyAt = [&](double x) {
         const QImage shot = chart.toImage();
-        return qGray(shot.pixel(int(chart.bottomAxis().valueToPixel(x)), int(chart.leftAxis().valueToPixel(-200))));
+        return qGray(shot.pixel(int(chart.bottomAxis().valueToPixel(x)),
+                                int(chart.leftAxis().valueToPixel(-200))));
     };
     EXPECT_LT(greyAt(20), 30);
     EXPECT_GT(greyAt(80), 225);
@@ -160,7 +165,7 @@ TEST_F(ChartFixture, ImageToolStretchesTheBitmapOverTheSeriesAndMirrorsOnAnInver
     EXPECT_NEAR(r.right(), chart.bottomAxis().valueToPixel(101), 1);
 
     chart.bottomAxis().setInverted(true);
-    EXPECT_LT(greyAt(20), 30);   // still black at x 20, now drawn on the right
+    EXPECT_LT(greyAt(20), 30);  // still black at x 20, now drawn on the right
     EXPECT_GT(greyAt(80), 225);
     EXPECT_GT(chart.bottomAxis().valueToPixel(20), chart.bottomAxis().valueToPixel(80));
 
@@ -212,7 +217,10 @@ TEST_F(ChartFixture, LineKeepsItsPointOrderAndBreaksAtNaN) {
     EXPECT_EQ(curve->data()->at(0)->key, 50);
     EXPECT_EQ(curve->data()->at(1)->key, 10);
     EXPECT_TRUE(std::isnan(curve->data()->at(2)->value));
-    EXPECT_EQ(line->nearestPoint(QPointF(chart.bottomAxis().valueToPixel(10.3), chart.leftAxis().valueToPixel(-20)), 5), 1);
+    EXPECT_EQ(
+        line->nearestPoint(
+            QPointF(chart.bottomAxis().valueToPixel(10.3), chart.leftAxis().valueToPixel(-20)), 5),
+        1);
 }
 
 TEST_F(ChartFixture, PngExportHasTheChartSizeAndShowsTheHeader) {

@@ -32,7 +32,10 @@ TEST(RenderCommand, RendersAViewAtTheRequestedSizeAndRefusesBadRequests) {
 
     const QString out = QString::fromStdString(dir + "/view.png");
     QString err;
-    ASSERT_EQ(ordovik({"render", line, out, "--traces", "20", "120", "--twt", "1", "8", "--size", "800x300"}, &err), 0)
+    ASSERT_EQ(ordovik({"render", line, out, "--traces", "20", "120", "--twt", "1", "8", "--size",
+                       "800x300"},
+                      &err),
+              0)
         << err.toStdString();
     const QImage shot(out);
     EXPECT_EQ(shot.size(), QSize(800, 300));

@@ -23,7 +23,8 @@ using namespace ov;
 namespace {
 
 // One small line per suite run: 600 traces × 300 samples, times and positions in the headers.
-std::string lineFile(const std::string& name, const std::function<void(test::OrdovikFileParams&)>& tweak = {}) {
+std::string lineFile(const std::string& name,
+                     const std::function<void(test::OrdovikFileParams&)>& tweak = {}) {
     static const std::string dir = test::makeTempDir("ordovik-viewer-test-");
     const std::string path = dir + "/" + name;
     if (!QFileInfo::exists(QString::fromStdString(path))) {
@@ -198,7 +199,8 @@ TEST(Viewer, ReverseFlipsThePictureAndItStaysFlippedAfterAFetch) {
     const double y = (v->sectionPoints().y0 + v->sectionPoints().y1) / 2;
     auto greyAtTrace = [&](double x) {
         const QImage shot = c.toImage();
-        return qGray(shot.pixel(int(c.bottomAxis().valueToPixel(x)), int(c.leftAxis().valueToPixel(y))));
+        return qGray(
+            shot.pixel(int(c.bottomAxis().valueToPixel(x)), int(c.leftAxis().valueToPixel(y))));
     };
     std::vector<int> before;
     for (double x : {20.0, 150.0, 300.0, 450.0, 580.0}) before.push_back(greyAtTrace(x));
@@ -216,7 +218,8 @@ TEST(Viewer, ReverseFlipsThePictureAndItStaysFlippedAfterAFetch) {
 }
 
 TEST(Viewer, SidescanLinesSpanAroundZeroAndStoredStaticCorrectionsShiftOthers) {
-    const std::string side = lineFile("side.jp2", [](test::OrdovikFileParams& p) { p.traces.sideScan = true; });
+    const std::string side =
+        lineFile("side.jp2", [](test::OrdovikFileParams& p) { p.traces.sideScan = true; });
     ORDOVIK_viewer s(QString::fromStdString(side));
     EXPECT_DOUBLE_EQ(s.sectionPoints().y0, -s.sectionPoints().y1);
     EXPECT_GT(s.sectionPoints().y0, 0);
@@ -236,11 +239,12 @@ TEST(Viewer, SidescanLinesSpanAroundZeroAndStoredStaticCorrectionsShiftOthers) {
 
 TEST(Viewer, PanelButtonsOfLaterToolWindowsStandDisabled) {
     ORDOVIK_viewer v(QString::fromStdString(lineFile("line.jp2")));
-    for (QPushButton* b : {v.button_palette, v.button_horizons, v.button_markers, v.button_section, v.button_export,
-                           v.button_nav, v.button_tie, v.button_help, v.button_relevel, v.button_com})
+    for (QPushButton* b :
+         {v.button_palette, v.button_horizons, v.button_markers, v.button_section, v.button_export,
+          v.button_nav, v.button_tie, v.button_help, v.button_relevel, v.button_com})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-    for (QPushButton* b : {v.button_setup, v.button_refresh, v.button_snapshot, v.button_reverse, v.button_Z,
-                           v.button_zy, v.button_left})
+    for (QPushButton* b : {v.button_setup, v.button_refresh, v.button_snapshot, v.button_reverse,
+                           v.button_Z, v.button_zy, v.button_left})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     EXPECT_EQ(v.button_reverse->toolTip(), "Reverse the line direction");
 }
@@ -309,7 +313,8 @@ TEST(Viewer, LinesWithTimesOpenOnTheTimeScaleAndOfferDistance) {
     // 600 traces 250 ms apart from 13:56:40: 2.5 minutes, labelled every minute from 13:57.
     // (Labels from the start of the hour up to the first trace lie left of the axis, unseen.)
     const auto& labels = v.tChart1->bottomAxis().customLabels();
-    auto it = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return l.first >= 0; });
+    auto it =
+        std::find_if(labels.begin(), labels.end(), [](const auto& l) { return l.first >= 0; });
     ASSERT_NE(it, labels.end());
     EXPECT_EQ(it->second, "13:57:00");
     EXPECT_NEAR(it->first, 80, 1e-6);  // 20 s after the first trace

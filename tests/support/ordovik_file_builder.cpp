@@ -35,9 +35,11 @@ constexpr double kHalfWidth = 12;        // samples beyond which a wavelet is ne
 double reflectorRow(const SectionParams& p, int k, int x) {
     const double h = p.height, w = std::max(p.width, 2);
     const double phase = (p.seed % 97) * 0.1 + k * 1.3;
-    const double floor = h * 0.2 + h * 0.06 * std::sin(2 * std::numbers::pi * x / (w * 0.8) + phase);
+    const double floor =
+        h * 0.2 + h * 0.06 * std::sin(2 * std::numbers::pi * x / (w * 0.8) + phase);
     if (k == 0) return floor;
-    return floor + k * h * 0.12 + h * 0.02 * std::sin(2 * std::numbers::pi * x / (w * (0.3 + 0.1 * k)) + phase);
+    return floor + k * h * 0.12 +
+           h * 0.02 * std::sin(2 * std::numbers::pi * x / (w * (0.3 + 0.1 * k)) + phase);
 }
 
 double ricker(double t) {
@@ -63,7 +65,8 @@ void fillColumn(const SectionParams& p, int x, int y0, int h, std::int32_t* out,
         double v = p.noise * noiseAt(p.seed, x, y);
         for (int k = 0; k < kReflectors; ++k) {
             const double t = y - rows[k];
-            if (std::fabs(t) < kHalfWidth) v += (k == 0 ? 0.9 : 0.7 * std::pow(0.75, k)) * ricker(t);
+            if (std::fabs(t) < kHalfWidth)
+                v += (k == 0 ? 0.9 : 0.7 * std::pow(0.75, k)) * ricker(t);
         }
         out[static_cast<std::size_t>(r) * stride] = quantise(p, v);
     }
@@ -76,20 +79,23 @@ std::int64_t ticksOf(int year, int dayOfYear, double msOfDay) {
     using namespace std::chrono;
     const sys_days jan1 = year_month_day{std::chrono::year{year}, January, 1d};
     const std::int64_t days = jan1.time_since_epoch().count() + kDaysToUnixEpoch + dayOfYear - 1;
-    return days * DateTime::ticksPerDay + static_cast<std::int64_t>(std::llround(msOfDay * 10000.0));
+    return days * DateTime::ticksPerDay +
+           static_cast<std::int64_t>(std::llround(msOfDay * 10000.0));
 }
 
 // A coordinate in the file's units, before the scalar.
 double coordinateValue(const TraceHeaderParams& t, double v) {
     switch (t.coordinateUnits) {
-    case 2: return v * 3600.0;
+    case 2:
+        return v * 3600.0;
     case 4: {
         const double a = std::fabs(v);
         const double d = std::floor(a), m = std::floor((a - d) * 60);
         const double s = (a - d - m / 60) * 3600;
         return std::copysign(d * 10000 + m * 100 + s, v);
     }
-    default: return v;
+    default:
+        return v;
     }
 }
 
@@ -126,7 +132,8 @@ Result<std::uint64_t> writeSectionJp2(const std::string& path, const SectionPara
                          for (int c = 0; c < w; ++c) {
                              if (p.sampleAt) {
                                  for (int r = 0; r < h; ++r)
-                                     out[static_cast<std::size_t>(r) * w + c] = p.sampleAt(x + c, y + r);
+                                     out[static_cast<std::size_t>(r) * w + c] =
+                                         p.sampleAt(x + c, y + r);
                              } else {
                                  fillColumn(p, x + c, y, h, out + c, w);
                              }
@@ -231,8 +238,9 @@ JPEG2000_SEGY makeHeaderRecord(const OrdovikFileParams& p) {
     bb.number_of_traces = static_cast<std::uint32_t>(img.width);
     bb.number_of_samples_per_trace = static_cast<std::uint32_t>(img.height);
     bb.minimum_trace_time = t.delayMs;
-    bb.maximum_trace_time = t.delayMs + static_cast<std::int32_t>(std::llround(
-                                            img.height * static_cast<double>(t.sampleIntervalUs) / 1000.0));
+    bb.maximum_trace_time =
+        t.delayMs + static_cast<std::int32_t>(std::llround(
+                        img.height * static_cast<double>(t.sampleIntervalUs) / 1000.0));
 
     FileContents contents;
     contents.file_type = "SEGY";

@@ -15,8 +15,8 @@ namespace ov::test {
 // The section image of a test file: a synthetic line (a sea floor and layered reflectors
 // that undulate across the traces, plus deterministic noise), or the test's own samples.
 struct SectionParams {
-    int width = 64;        // traces (image columns)
-    int height = 48;       // samples per trace (image rows)
+    int width = 64;   // traces (image columns)
+    int height = 48;  // samples per trace (image rows)
     int precision = 16;
     bool isSigned = true;  // signed: wavelet amplitudes; unsigned: their envelope
     int levels = 3;        // wavelet levels
@@ -28,7 +28,7 @@ struct SectionParams {
     bool tlm = false;
     std::vector<std::pair<int, int>> precincts;
     std::uint32_t seed = 1;
-    double noise = 0.05;   // noise amplitude as a fraction of full scale
+    double noise = 0.05;  // noise amplitude as a fraction of full scale
     int threads = 1;
     // When set, sample (trace, row) of the image; must fit precision and sign.
     std::function<std::int32_t(int trace, int sample)> sampleAt;

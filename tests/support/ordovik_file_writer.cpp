@@ -13,7 +13,8 @@ namespace ov::test {
 void buildOrdovikFile(const std::string& path, const OrdovikFileParams& p) {
     if (!p.imageFrom.empty()) {
         std::error_code ec;
-        std::filesystem::copy_file(p.imageFrom, path, std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::copy_file(p.imageFrom, path,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) throw std::runtime_error("cannot copy " + p.imageFrom + ": " + ec.message());
     } else if (auto r = writeSectionJp2(path, p.image); !r) {
         throw std::runtime_error(r.error());
@@ -33,13 +34,18 @@ void buildOrdovikFile(const std::string& path, const OrdovikFileParams& p) {
     };
     auto raw = [&](const RawBox& b) {
         append([&] {
-            JPEG2000_Manage::Write_Box_Header_to_MemoryStream(b.type, static_cast<std::ostream&>(s), b.payload);
+            JPEG2000_Manage::Write_Box_Header_to_MemoryStream(b.type, static_cast<std::ostream&>(s),
+                                                              b.payload);
             s.write(b.payload.data(), static_cast<std::streamsize>(b.payload.size()));
         });
     };
     for (const auto& b : p.foreignBoxes) raw(b);
-    if (p.withSxml) append([&] { m.write_compressed_xml_box(makeHeaderRecord(p), "sxml", static_cast<std::ostream&>(s)); });
-    if (p.hxml) append([&] { m.write_compressed_xml_box(*p.hxml, "hxml", static_cast<std::ostream&>(s)); });
+    if (p.withSxml)
+        append([&] {
+            m.write_compressed_xml_box(makeHeaderRecord(p), "sxml", static_cast<std::ostream&>(s));
+        });
+    if (p.hxml)
+        append([&] { m.write_compressed_xml_box(*p.hxml, "hxml", static_cast<std::ostream&>(s)); });
     for (const auto& b : p.trailingBoxes) raw(b);
     if (p.zeroLengthLastBox) {
         s.seekp(static_cast<std::streamoff>(lastBox));

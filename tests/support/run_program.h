@@ -11,7 +11,8 @@ struct ProgramRun {
 
 // Runs `binary` with `args` (no shell involved), stdin from /dev/null, with stdout and stderr
 // captured in the files `dir`/out and `dir`/err.
-ProgramRun runProgram(const std::string& binary, const std::vector<std::string>& args, const std::string& dir);
+ProgramRun runProgram(const std::string& binary, const std::vector<std::string>& args,
+                      const std::string& dir);
 
 // The built `ordovik` command.
 std::string ordovikBinary();

@@ -32,12 +32,18 @@ double defaultAmplitude(int trace, int sample) {
 
 double storedAmplitude(double v, std::uint16_t format) {
     switch (format) {
-        case 1: return ibmToDouble(doubleToIbm(v));
-        case 2: return static_cast<double>(clampRound(v, -2147483648.0, 2147483647.0));
-        case 3: return static_cast<double>(clampRound(v, -32768, 32767));
-        case 5: return static_cast<double>(static_cast<float>(v));
-        case 8: return static_cast<double>(clampRound(v, -128, 127));
-        default: return v;
+    case 1:
+        return ibmToDouble(doubleToIbm(v));
+    case 2:
+        return static_cast<double>(clampRound(v, -2147483648.0, 2147483647.0));
+    case 3:
+        return static_cast<double>(clampRound(v, -32768, 32767));
+    case 5:
+        return static_cast<double>(static_cast<float>(v));
+    case 8:
+        return static_cast<double>(clampRound(v, -128, 127));
+    default:
+        return v;
     }
 }
 
@@ -91,12 +97,25 @@ bool writeSyntheticSegy(const std::string& path, const SyntheticSegy& synth) {
         for (int s = 0; s < samples; ++s) {
             const double v = synth.amplitude ? synth.amplitude(i, s) : defaultAmplitude(i, s);
             switch (synth.format) {
-                case 1: put(trace, doubleToIbm(v), 4, be); break;
-                case 2: put(trace, static_cast<std::uint32_t>(clampRound(v, -2147483648.0, 2147483647.0)), 4, be); break;
-                case 3: put(trace, static_cast<std::uint16_t>(clampRound(v, -32768, 32767)), 2, be); break;
-                case 5: put(trace, std::bit_cast<std::uint32_t>(static_cast<float>(v)), 4, be); break;
-                case 8: put(trace, static_cast<std::uint8_t>(clampRound(v, -128, 127)), 1, be); break;
-                default: put(trace, 0, bps, be); break;
+            case 1:
+                put(trace, doubleToIbm(v), 4, be);
+                break;
+            case 2:
+                put(trace, static_cast<std::uint32_t>(clampRound(v, -2147483648.0, 2147483647.0)),
+                    4, be);
+                break;
+            case 3:
+                put(trace, static_cast<std::uint16_t>(clampRound(v, -32768, 32767)), 2, be);
+                break;
+            case 5:
+                put(trace, std::bit_cast<std::uint32_t>(static_cast<float>(v)), 4, be);
+                break;
+            case 8:
+                put(trace, static_cast<std::uint8_t>(clampRound(v, -128, 127)), 1, be);
+                break;
+            default:
+                put(trace, 0, bps, be);
+                break;
             }
         }
         if (std::fwrite(trace.data(), 1, trace.size(), f.get()) != trace.size()) return false;

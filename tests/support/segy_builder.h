@@ -13,13 +13,13 @@ namespace ov::test {
 // header values that show its case. Samples are written trace by trace, so large files for the
 // benchmarks never sit in memory.
 struct SyntheticSegy {
-    std::uint16_t format = 3;   // 1 IBM float, 2 int32, 3 int16, 5 IEEE float, 8 int8
+    std::uint16_t format = 3;  // 1 IBM float, 2 int32, 3 int16, 5 IEEE float, 8 int8
     bool bigEndian = true;
     bool ebcdic = true;
     int traces = 8;
     int samples = 16;
     std::uint16_t intervalUsec = 1000;
-    int extendedHeaders = 0;    // written as that many blank 3200-byte blocks
+    int extendedHeaders = 0;             // written as that many blank 3200-byte blocks
     std::vector<std::string> textLines;  // line i goes to columns 1-80 of line i (blank-padded)
     // Amplitude of a sample; integer formats round it. Default: a small pattern of both signs.
     std::function<double(int trace, int sample)> amplitude;

@@ -94,20 +94,25 @@ int main(int argc, char** argv) {
             options.lossless = true;
         } else if (a == "--rate") {
             const char* v = value("rate");
-            if (!v || !parseDouble(v, options.rate)) return commandLineError("--rate needs a number of bits per sample");
+            if (!v || !parseDouble(v, options.rate))
+                return commandLineError("--rate needs a number of bits per sample");
             options.lossless = false;
         } else if (a == "--levels") {
             const char* v = value("levels");
-            if (!v || !parseInt(v, options.levels) || options.levels < 0) return commandLineError("--levels needs a whole number from 0");
+            if (!v || !parseInt(v, options.levels) || options.levels < 0)
+                return commandLineError("--levels needs a whole number from 0");
         } else if (a == "--tile") {
             const char* v = value("tile");
-            if (!v || !parseInt(v, options.tileSize) || options.tileSize < 0) return commandLineError("--tile needs a whole number of samples");
+            if (!v || !parseInt(v, options.tileSize) || options.tileSize < 0)
+                return commandLineError("--tile needs a whole number of samples");
         } else if (a == "--precision") {
             const char* v = value("precision");
-            if (!v || !parseInt(v, options.precision)) return commandLineError("--precision needs a number of bits");
+            if (!v || !parseInt(v, options.precision))
+                return commandLineError("--precision needs a number of bits");
         } else if (a == "--threads") {
             const char* v = value("threads");
-            if (!v || !parseInt(v, options.threads) || options.threads < 0) return commandLineError("--threads needs a whole number");
+            if (!v || !parseInt(v, options.threads) || options.threads < 0)
+                return commandLineError("--threads needs a whole number");
         } else if (a == "--no-align") {
             options.alignDelays = false;
         } else if (a == "--force") {
@@ -144,21 +149,24 @@ int main(int argc, char** argv) {
     if (showProgress && lastStage) std::fputs("\r\033[K", stderr);
     if (!result) {
         if (interrupted) {
-            std::fprintf(stderr, "segy2ordovik: interrupted; %s was not written\n", files[1].c_str());
+            std::fprintf(stderr, "segy2ordovik: interrupted; %s was not written\n",
+                         files[1].c_str());
             return 130;
         }
         std::fprintf(stderr, "segy2ordovik: %s\n", result.error().c_str());
         return 1;
     }
-    for (const auto& w : result->warnings) std::fprintf(stderr, "segy2ordovik: warning: %s\n", w.c_str());
+    for (const auto& w : result->warnings)
+        std::fprintf(stderr, "segy2ordovik: warning: %s\n", w.c_str());
     if (!quiet) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%s: %llu traces x %u samples (image height %u), %d wavelet levels, "
-                    "amplitude step %.9g, transform_gain %.17g, %llu bytes, %.2f s\n",
-                    files[1].c_str(), static_cast<unsigned long long>(result->traces),
-                    result->samplesPerTrace, result->imageHeight, result->levels, result->step,
-                    result->transformGain, static_cast<unsigned long long>(result->fileSize), seconds);
+        std::printf(
+            "%s: %llu traces x %u samples (image height %u), %d wavelet levels, "
+            "amplitude step %.9g, transform_gain %.17g, %llu bytes, %.2f s\n",
+            files[1].c_str(), static_cast<unsigned long long>(result->traces),
+            result->samplesPerTrace, result->imageHeight, result->levels, result->step,
+            result->transformGain, static_cast<unsigned long long>(result->fileSize), seconds);
     }
     return 0;
 }

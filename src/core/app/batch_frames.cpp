@@ -34,7 +34,8 @@ std::vector<FrameRange> commandLineFrames(std::uint64_t traceCount, double trace
 
 std::vector<FrameRange> exportSnapshotFrames(std::uint64_t traceCount, double tracesPerFrame) {
     const double n = effectiveTracesPerFrame(tracesPerFrame);
-    const auto frameCount = static_cast<std::uint64_t>(std::ceil(static_cast<double>(traceCount) / n));
+    const auto frameCount =
+        static_cast<std::uint64_t>(std::ceil(static_cast<double>(traceCount) / n));
     std::vector<FrameRange> frames;
     if (frameCount == 0) return frames;
     const std::uint64_t width = traceCount / frameCount;
@@ -114,9 +115,7 @@ Result<std::optional<VerticalExtent>> typedTwtOverride(const std::string& minTex
 }
 
 std::string commandLineFramePath(const std::string& typedPath, const FrameRange& frame) {
-    auto whole = [](double v) {
-        return std::to_string(static_cast<long long>(std::floor(v)));
-    };
+    auto whole = [](double v) { return std::to_string(static_cast<long long>(std::floor(v))); };
     return typedPath + "_traces_" + whole(frame.a) + "_" + whole(frame.b) + ".png";
 }
 

@@ -44,8 +44,8 @@ VerticalExtent frameExtent(const JPEG2000_SEGY& record, const FrameRange& frame)
 int timeAxisIncrementForMinutes(double minutes);
 
 struct BottomAxisSetting {
-    bool timeMode = false;            // false: trace numbers, increment left as it is
-    std::optional<int> increment;     // minutes, with timeMode
+    bool timeMode = false;         // false: trace numbers, increment left as it is
+    std::optional<int> increment;  // minutes, with timeMode
 };
 // `frameMinutes` is the time between the frame's first and last trace; a line recorded
 // backwards gives a negative duration and is treated by its length.

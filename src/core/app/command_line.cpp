@@ -26,14 +26,17 @@ std::optional<double> parseDecimal(const std::string& text, char localeDecimalPo
 }
 
 std::string commandLineUsage(const std::string& programName) {
-    return "Usage: " + programName + " [FILE [SOUND_SPEED TRACES_PER_FRAME]]\n"
+    return "Usage: " + programName +
+           " [FILE [SOUND_SPEED TRACES_PER_FRAME]]\n"
            "  FILE                 an Ordovik file to view (a plain JP2 file goes to the\n"
            "                       registration tool)\n"
            "  SOUND_SPEED          mean sound speed in m/s, for example 1500\n"
            "  TRACES_PER_FRAME     traces in each PNG frame (below 2 means 10000)\n"
            "With all three, the line is saved as PNG frames beside FILE\n"
            "(FILE_traces_A_B.png) and the program ends.\n"
-           "       " + programName + " --open FILE...\n"
+           "       " +
+           programName +
+           " --open FILE...\n"
            "  lists every file in the launcher and opens a viewer on each.\n";
 }
 
@@ -52,7 +55,8 @@ Result<LaunchRequest> parseCommandLine(const std::vector<std::string>& args,
     }
     if (args.empty()) return r;
     if (args[0] == "--open") {
-        if (args.size() < 2) return Result<LaunchRequest>::failure("--open needs at least one file");
+        if (args.size() < 2)
+            return Result<LaunchRequest>::failure("--open needs at least one file");
         r.mode = LaunchRequest::Mode::ViewFiles;
         r.paths.assign(args.begin() + 1, args.end());
         r.path = r.paths.front();
@@ -61,8 +65,7 @@ Result<LaunchRequest> parseCommandLine(const std::vector<std::string>& args,
     if (!args[0].empty() && args[0][0] == '-' && args[0] != "-")
         return Result<LaunchRequest>::failure("unknown option " + args[0]);
     if (args.size() > 3)
-        return Result<LaunchRequest>::failure("too many arguments (" +
-                                              std::to_string(args.size()) +
+        return Result<LaunchRequest>::failure("too many arguments (" + std::to_string(args.size()) +
                                               "); at most a file, a sound speed and a number of "
                                               "traces per frame are accepted");
     r.path = args[0];

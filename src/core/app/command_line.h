@@ -17,8 +17,8 @@ struct LaunchRequest {
     Mode mode = Mode::EmptyLauncher;
     std::string path;                // the first (or only) file
     std::vector<std::string> paths;  // every file of --open
-    double soundSpeed = 1500;         // m/s
-    double tracesPerFrame = 10000;    // as given; the batch replaces values below 2
+    double soundSpeed = 1500;        // m/s
+    double tracesPerFrame = 10000;   // as given; the batch replaces values below 2
 };
 
 // Reads the arguments after the program name. Numbers are decimal, with a point or with the

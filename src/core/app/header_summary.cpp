@@ -8,20 +8,23 @@ namespace ov {
 std::string headerSummaryText(const std::string& path, const JPEG2000_SEGY& record,
                               const ValueFormat& f) {
     const JPEG2000_SEGYFileInfo* info = record.FileInfo ? &*record.FileInfo : nullptr;
-    const BoundingBox* box =
-        info && info->bounding_box ? &*info->bounding_box : nullptr;
-    const JPEG2000CompressionParameters* comp =
-        info && info->jpeg2000_compression_parameters ? &*info->jpeg2000_compression_parameters
-                                                      : nullptr;
+    const BoundingBox* box = info && info->bounding_box ? &*info->bounding_box : nullptr;
+    const JPEG2000CompressionParameters* comp = info && info->jpeg2000_compression_parameters
+                                                    ? &*info->jpeg2000_compression_parameters
+                                                    : nullptr;
     const BinaryFileHeader* bin = nullptr;
     if (info && info->input_file_contents && info->input_file_contents->segy_contents &&
         info->input_file_contents->segy_contents->binary_file_header)
         bin = &*info->input_file_contents->segy_contents->binary_file_header;
 
     auto i64 = [&](bool present, std::int64_t v) { return present ? f.integer(v) : std::string(); };
-    auto u64 = [&](bool present, std::uint64_t v) { return present ? f.integer(v) : std::string(); };
+    auto u64 = [&](bool present, std::uint64_t v) {
+        return present ? f.integer(v) : std::string();
+    };
     auto dbl = [&](bool present, double v) { return present ? f.general(v, 15) : std::string(); };
-    auto when = [&](bool present, const DateTime& v) { return present ? f.dateTime(v) : std::string(); };
+    auto when = [&](bool present, const DateTime& v) {
+        return present ? f.dateTime(v) : std::string();
+    };
 
     // std::nullopt marks the empty separator lines.
     const std::vector<std::optional<std::pair<const char*, std::string>>> lines = {
@@ -31,8 +34,7 @@ std::string headerSummaryText(const std::string& path, const JPEG2000_SEGY& reco
         std::nullopt,
         {{"Byte Order (Big = true) : ", info ? f.boolean(info->input_byte_order) : std::string()}},
         std::nullopt,
-        {{"Number of Samples/Trace : ",
-          u64(bin, bin ? bin->number_of_samples_per_data_trace : 0)}},
+        {{"Number of Samples/Trace : ", u64(bin, bin ? bin->number_of_samples_per_data_trace : 0)}},
         std::nullopt,
         {{"Number of Traces        : ", u64(box, box ? box->number_of_traces : 0)}},
         std::nullopt,

@@ -36,17 +36,21 @@ std::string xmlDoubleText(double value) {
         std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return out + exp;
     }
-    if (exponent < 0) return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    if (exponent < 0)
+        return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= intDigits) return out + digits + std::string(intDigits - digits.size(), '0');
+    if (digits.size() <= intDigits)
+        return out + digits + std::string(intDigits - digits.size(), '0');
     return out + digits.substr(0, intDigits) + "." + digits.substr(intDigits);
 }
 
 namespace {
 
 std::optional<double> readDouble(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
     if (text == "INF") return HUGE_VAL;
     if (text == "-INF") return -HUGE_VAL;
     if (text == "NaN") return std::nan("");
@@ -128,14 +132,16 @@ Result<snapshotMetadata> parseSnapshotMetadata(std::string_view document) {
         else if (name == "maxTraceNumber") number(child, r.maxTraceNumber);
         else if (name == "minTWT") number(child, r.minTWT);
         else if (name == "maxTWT") number(child, r.maxTWT);
-        else if (name == "horizontalGridSpacingInMeters") number(child, r.horizontalGridSpacingInMeters);
+        else if (name == "horizontalGridSpacingInMeters")
+            number(child, r.horizontalGridSpacingInMeters);
         else if (name == "positions") {
             SnapshotPosition p;
             for (auto f : child.children()) {
                 const auto fn = localName(f.name());
                 if (fn == "tracenumber") {
                     const std::string_view t = f.text().get();
-                    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), p.tracenumber);
+                    const auto [end, ec] =
+                        std::from_chars(t.data(), t.data() + t.size(), p.tracenumber);
                     if (ec != std::errc() || end != t.data() + t.size()) bad = "tracenumber";
                 } else if (fn == "x") number(f, p.x);
                 else if (fn == "y") number(f, p.y);

@@ -51,10 +51,8 @@ TempCleanupReport removeStaleTempFiles(const std::filesystem::path& dir,
             continue;
         }
         std::error_code rmErr;
-        if (std::filesystem::remove(path, rmErr) && !rmErr)
-            ++report.removed;
-        else
-            ++report.failed;
+        if (std::filesystem::remove(path, rmErr) && !rmErr) ++report.removed;
+        else ++report.failed;
     }
     return report;
 }

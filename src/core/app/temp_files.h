@@ -18,8 +18,8 @@ std::filesystem::path ownTempFilePath(std::string_view suffix);
 
 struct TempCleanupReport {
     std::size_t removed = 0;
-    std::size_t kept = 0;     // ours but used within the last day
-    std::size_t failed = 0;   // ours and stale, but could not be removed
+    std::size_t kept = 0;    // ours but used within the last day
+    std::size_t failed = 0;  // ours and stale, but could not be removed
 };
 
 // Removes the regular files directly in `dir` whose names carry our prefix and that were last

@@ -42,8 +42,9 @@ CivilTime toCivil(const DateTime& value) {
 }
 
 DateTime fromCivil(const CivilTime& c) {
-    const std::int64_t days = daysFromCivil(c.year, static_cast<unsigned>(c.month),
-                                            static_cast<unsigned>(c.day)) + kEpochOffsetDays;
+    const std::int64_t days =
+        daysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day)) +
+        kEpochOffsetDays;
     DateTime t;
     t.ticks = days * DateTime::ticksPerDay +
               (static_cast<std::int64_t>(c.hour) * 3600 + c.minute * 60 + c.second) *

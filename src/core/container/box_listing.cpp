@@ -85,8 +85,9 @@ Result<BoxListing> BoxListing::read(const std::string& path) {
         unsigned char start[4] = {};
         const auto got = readAt(w, 0, start, 4);
         if (got >= 2 && start[0] == 0xFF && start[1] == 0x4F)
-            l.problems.push_back("a raw JPEG 2000 codestream (it starts with the marker FF 4F), "
-                                 "not a JP2 file: it has no signature box");
+            l.problems.push_back(
+                "a raw JPEG 2000 codestream (it starts with the marker FF 4F), "
+                "not a JP2 file: it has no signature box");
         else if (l.file_length < 8)
             l.problems.push_back("the file is only " + std::to_string(l.file_length) +
                                  " bytes long, shorter than a box header: not a JP2 file");
@@ -102,9 +103,10 @@ Result<BoxListing> BoxListing::read(const std::string& path) {
     static const unsigned char kSignature[4] = {0x0D, 0x0A, 0x87, 0x0A};
     if (first.box_length != 12 || first.xl_box || got != 4 ||
         !std::equal(signature, signature + 4, kSignature))
-        l.problems.push_back("the signature box is damaged: it should be 12 bytes long and hold "
-                             "0D 0A 87 0A, but is " + std::to_string(first.box_length) +
-                             " bytes long and holds " + hexBytes(signature, got));
+        l.problems.push_back(
+            "the signature box is damaged: it should be 12 bytes long and hold "
+            "0D 0A 87 0A, but is " +
+            std::to_string(first.box_length) + " bytes long and holds " + hexBytes(signature, got));
 
     for (const auto& box : all) {
         const std::string at = " at offset " + std::to_string(box.position);
@@ -112,12 +114,13 @@ Result<BoxListing> BoxListing::read(const std::string& path) {
             if (box.xl_box) {
                 unsigned char xl[8] = {};
                 readAt(w, std::uint64_t(box.position) + 8, xl, 8);
-                l.problems.push_back(
-                    "the box " + quoteType(box.type_bytes) + at + " has an extended length of " +
-                    hexBytes(xl, 8) + " (4 GiB or more), which cannot be read; the boxes after "
-                    "it cannot be found");
+                l.problems.push_back("the box " + quoteType(box.type_bytes) + at +
+                                     " has an extended length of " + hexBytes(xl, 8) +
+                                     " (4 GiB or more), which cannot be read; the boxes after "
+                                     "it cannot be found");
             } else {
-                l.problems.push_back("the box header" + at + " is cut short by the end of the file (" +
+                l.problems.push_back("the box header" + at +
+                                     " is cut short by the end of the file (" +
                                      std::to_string(l.file_length - box.position) +
                                      " bytes left, a header needs 8)");
             }
@@ -134,10 +137,10 @@ Result<BoxListing> BoxListing::read(const std::string& path) {
             break;
         }
         if (end > l.file_length) {
-            l.problems.push_back("the box " + typeText(box) + at + " with length " +
-                                 std::to_string(box.box_length) + " runs past the end of the file (" +
-                                 std::to_string(l.file_length) + " bytes) by " +
-                                 std::to_string(end - l.file_length) + " bytes");
+            l.problems.push_back(
+                "the box " + typeText(box) + at + " with length " + std::to_string(box.box_length) +
+                " runs past the end of the file (" + std::to_string(l.file_length) + " bytes) by " +
+                std::to_string(end - l.file_length) + " bytes");
             break;
         }
         // A codestream box of open length hides a cut-short file from the box structure; the

@@ -20,7 +20,8 @@ constexpr std::size_t maxDocumentSize = std::size_t(2) << 30;
 
 std::string gzipCompress(std::string_view data) {
     z_stream z{};
-    if (deflateInit2(&z, compressionLevel, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, compressionLevel, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
         throw std::bad_alloc();
     std::string out;
     out.resize(deflateBound(&z, static_cast<uLong>(data.size())));
@@ -43,11 +44,14 @@ Result<std::string> gzipDecompress(std::string_view data) {
     std::string out;
     // The last member's trailer holds its size modulo 4 GiB: a good first guess, trusted only
     // as far as deflate can expand (about 1032:1).
-    const std::uint32_t isize = static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 4])) |
-            static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 3])) << 8 |
-            static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 2])) << 16 |
-            static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 1])) << 24;
-    out.resize(std::max<std::size_t>(std::min({std::size_t(isize), data.size() * 1032, maxDocumentSize}), 64) + 1);
+    const std::uint32_t isize =
+        static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 4])) |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 3])) << 8 |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 2])) << 16 |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 1])) << 24;
+    out.resize(std::max<std::size_t>(
+                   std::min({std::size_t(isize), data.size() * 1032, maxDocumentSize}), 64) +
+               1);
 
     z_stream z{};
     if (inflateInit2(&z, gzipWindowBits) != Z_OK)
@@ -86,8 +90,8 @@ Result<std::string> gzipDecompress(std::string_view data) {
             return out;
         }
         if (rc == Z_OK || rc == Z_BUF_ERROR) {
-            if (z.avail_out == 0) continue;     // wants more room
-            if (inPos == data.size()) break;    // input ended inside the member
+            if (z.avail_out == 0) continue;   // wants more room
+            if (inPos == data.size()) break;  // input ended inside the member
             if (rc == Z_OK) continue;
         }
         std::string why = z.msg ? z.msg : "damaged data";

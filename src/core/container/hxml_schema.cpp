@@ -11,20 +11,36 @@ struct DocumentRoot<horizontoplevel> {
     static constexpr std::string_view ns = horizonsNamespace;
 };
 
-template <> const RecordTable<horizontoplevel>& tableOf<horizontoplevel>();
-template <> const RecordTable<horizongroup>& tableOf<horizongroup>();
-template <> const RecordTable<horizon>& tableOf<horizon>();
-template <> const RecordTable<horizonpick>& tableOf<horizonpick>();
-template <> const RecordTable<horizongroupPointmarkers>& tableOf<horizongroupPointmarkers>();
-template <> const RecordTable<horizongroupPointmarkersMarker>& tableOf<horizongroupPointmarkersMarker>();
-template <> const RecordTable<horizongroupFramedescription>& tableOf<horizongroupFramedescription>();
-template <> const RecordTable<tieLines>& tableOf<tieLines>();
-template <> const RecordTable<tieLinesIntersectinglines>& tableOf<tieLinesIntersectinglines>();
-template <> const RecordTable<tieLinesIntersectinglinesLineintercepts>& tableOf<tieLinesIntersectinglinesLineintercepts>();
-template <> const RecordTable<markers0>& tableOf<markers0>();
-template <> const RecordTable<tieLinesCoincidentlines>& tableOf<tieLinesCoincidentlines>();
-template <> const RecordTable<tieLinesCoincidentlinesHorizons>& tableOf<tieLinesCoincidentlinesHorizons>();
-template <> const RecordTable<tieLinesCoincidentlinesHorizonsVertices>& tableOf<tieLinesCoincidentlinesHorizonsVertices>();
+template <>
+const RecordTable<horizontoplevel>& tableOf<horizontoplevel>();
+template <>
+const RecordTable<horizongroup>& tableOf<horizongroup>();
+template <>
+const RecordTable<horizon>& tableOf<horizon>();
+template <>
+const RecordTable<horizonpick>& tableOf<horizonpick>();
+template <>
+const RecordTable<horizongroupPointmarkers>& tableOf<horizongroupPointmarkers>();
+template <>
+const RecordTable<horizongroupPointmarkersMarker>& tableOf<horizongroupPointmarkersMarker>();
+template <>
+const RecordTable<horizongroupFramedescription>& tableOf<horizongroupFramedescription>();
+template <>
+const RecordTable<tieLines>& tableOf<tieLines>();
+template <>
+const RecordTable<tieLinesIntersectinglines>& tableOf<tieLinesIntersectinglines>();
+template <>
+const RecordTable<tieLinesIntersectinglinesLineintercepts>&
+tableOf<tieLinesIntersectinglinesLineintercepts>();
+template <>
+const RecordTable<markers0>& tableOf<markers0>();
+template <>
+const RecordTable<tieLinesCoincidentlines>& tableOf<tieLinesCoincidentlines>();
+template <>
+const RecordTable<tieLinesCoincidentlinesHorizons>& tableOf<tieLinesCoincidentlinesHorizons>();
+template <>
+const RecordTable<tieLinesCoincidentlinesHorizonsVertices>&
+tableOf<tieLinesCoincidentlinesHorizonsVertices>();
 
 template <>
 const RecordTable<horizontoplevel>& tableOf<horizontoplevel>() {
@@ -140,7 +156,8 @@ const RecordTable<tieLinesIntersectinglines>& tableOf<tieLinesIntersectinglines>
 }
 
 template <>
-const RecordTable<tieLinesIntersectinglinesLineintercepts>& tableOf<tieLinesIntersectinglinesLineintercepts>() {
+const RecordTable<tieLinesIntersectinglinesLineintercepts>&
+tableOf<tieLinesIntersectinglinesLineintercepts>() {
     using R = tieLinesIntersectinglinesLineintercepts;
     static const auto t = makeTable<R>({
         value<&R::y>("y"),
@@ -187,7 +204,8 @@ const RecordTable<tieLinesCoincidentlinesHorizons>& tableOf<tieLinesCoincidentli
 }
 
 template <>
-const RecordTable<tieLinesCoincidentlinesHorizonsVertices>& tableOf<tieLinesCoincidentlinesHorizonsVertices>() {
+const RecordTable<tieLinesCoincidentlinesHorizonsVertices>&
+tableOf<tieLinesCoincidentlinesHorizonsVertices>() {
     using R = tieLinesCoincidentlinesHorizonsVertices;
     static const auto t = makeTable<R>({
         value<&R::y>("y"),

@@ -1,10 +1,10 @@
 #include "container/jpeg2000_manage.h"
 
-#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ext/stdio_filebuf.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,9 +39,7 @@ std::int64_t lengthOf(std::istream& s) {
     return end == std::streampos(-1) ? -1 : std::int64_t(end);
 }
 
-std::string errnoText(const std::string& path) {
-    return path + ": " + std::strerror(errno);
-}
+std::string errnoText(const std::string& path) { return path + ": " + std::strerror(errno); }
 
 }  // namespace
 
@@ -82,8 +80,8 @@ bool JPEG2000_Manage::open(const std::string& path) {
     // A file without write permission is the read-only attribute's counterpart; the mode bits
     // count too, so that a privileged user does not write a file marked read-only.
     int fd = -1;
-    read_only = ::access(path.c_str(), W_OK) != 0 ||
-                (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    read_only =
+        ::access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (!read_only) {
         fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -102,8 +100,8 @@ bool JPEG2000_Manage::open(const std::string& path) {
         }
         if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
             const bool busy = errno == EWOULDBLOCK;
-            last_error = busy ? path + ": the file is being written by another process"
-                              : errnoText(path);
+            last_error =
+                busy ? path + ": the file is being written by another process" : errnoText(path);
             ::close(fd);
             return false;
         }
@@ -115,8 +113,9 @@ bool JPEG2000_Manage::open(const std::string& path) {
         return false;
     }
     if (std::uint64_t(st.st_size) >= kFourGiB) {
-        last_error = path + ": the file is 4 GiB or larger; box positions and lengths are 32-bit, "
-                            "so it cannot be read as an Ordovik file";
+        last_error = path +
+                     ": the file is 4 GiB or larger; box positions and lengths are 32-bit, "
+                     "so it cannot be read as an Ordovik file";
         ::close(fd);
         return false;
     }

@@ -11,19 +11,32 @@ struct DocumentRoot<JPEG2000_SEGY> {
     static constexpr std::string_view ns = "";  // the sxml document has no namespace
 };
 
-template <> const RecordTable<JPEG2000_SEGY>& tableOf<JPEG2000_SEGY>();
-template <> const RecordTable<JPEG2000_SEGYFileInfo>& tableOf<JPEG2000_SEGYFileInfo>();
-template <> const RecordTable<JPEG2000CompressionParameters>& tableOf<JPEG2000CompressionParameters>();
-template <> const RecordTable<BoundingBox>& tableOf<BoundingBox>();
-template <> const RecordTable<FileContents>& tableOf<FileContents>();
-template <> const RecordTable<SegyContents>& tableOf<SegyContents>();
-template <> const RecordTable<FileContentsXtf_contents>& tableOf<FileContentsXtf_contents>();
-template <> const RecordTable<FileContentsGsf_contents>& tableOf<FileContentsGsf_contents>();
-template <> const RecordTable<TextualFileHeader>& tableOf<TextualFileHeader>();
-template <> const RecordTable<TextualFileHeaderText>& tableOf<TextualFileHeaderText>();
-template <> const RecordTable<NAPMetadataProfile>& tableOf<NAPMetadataProfile>();
-template <> const RecordTable<BinaryFileHeader>& tableOf<BinaryFileHeader>();
-template <> const RecordTable<BinaryTrace>& tableOf<BinaryTrace>();
+template <>
+const RecordTable<JPEG2000_SEGY>& tableOf<JPEG2000_SEGY>();
+template <>
+const RecordTable<JPEG2000_SEGYFileInfo>& tableOf<JPEG2000_SEGYFileInfo>();
+template <>
+const RecordTable<JPEG2000CompressionParameters>& tableOf<JPEG2000CompressionParameters>();
+template <>
+const RecordTable<BoundingBox>& tableOf<BoundingBox>();
+template <>
+const RecordTable<FileContents>& tableOf<FileContents>();
+template <>
+const RecordTable<SegyContents>& tableOf<SegyContents>();
+template <>
+const RecordTable<FileContentsXtf_contents>& tableOf<FileContentsXtf_contents>();
+template <>
+const RecordTable<FileContentsGsf_contents>& tableOf<FileContentsGsf_contents>();
+template <>
+const RecordTable<TextualFileHeader>& tableOf<TextualFileHeader>();
+template <>
+const RecordTable<TextualFileHeaderText>& tableOf<TextualFileHeaderText>();
+template <>
+const RecordTable<NAPMetadataProfile>& tableOf<NAPMetadataProfile>();
+template <>
+const RecordTable<BinaryFileHeader>& tableOf<BinaryFileHeader>();
+template <>
+const RecordTable<BinaryTrace>& tableOf<BinaryTrace>();
 
 template <>
 const RecordTable<JPEG2000_SEGY>& tableOf<JPEG2000_SEGY>() {
@@ -62,7 +75,8 @@ const RecordTable<JPEG2000CompressionParameters>& tableOf<JPEG2000CompressionPar
         value<&R::transform_offset>("transform_offset"),
         value<&R::transform_gain>("transform_gain"),
         value<&R::transform_function>("transform_function"),
-        value<&R::number_of_significant_bits_in_input_stream>("number_of_significant_bits_in_input_stream"),
+        value<&R::number_of_significant_bits_in_input_stream>(
+            "number_of_significant_bits_in_input_stream"),
         value<&R::number_of_bits_per_sample_in_encoding>("number_of_bits_per_sample_in_encoding"),
         value<&R::rms_error_specified_in_encoding>("rms_error_specified_in_encoding"),
         value<&R::input_trace_bipolar>("input_trace_bipolar"),
@@ -127,12 +141,17 @@ const RecordTable<SegyContents>& tableOf<SegyContents>() {
         record<&R::text_file_header>("text_file_header"),
         record<&R::binary_file_header>("binary_file_header"),
         records<&R::binary_trace>("binary_trace"),
-        valueWithDefault<&R::original_trace_converted_to_envelope>("original_trace_converted_to_envelope", 0),
+        valueWithDefault<&R::original_trace_converted_to_envelope>(
+            "original_trace_converted_to_envelope", 0),
         valueWithDefault<&R::envelope_exponent>("envelope_exponent", 1),
-        valueWithDefault<&R::time_lines_embedded_in_trace_data>("time_lines_embedded_in_trace_data", 0),
-        valueWithDefault<&R::horizontal_time_line_separation_msec>("horizontal_time_line_separation_msec", 250),
-        valueWithDefault<&R::vertical_time_line_separation_sec>("vertical_time_line_separation_sec", 600),
-        valueWithDefault<&R::original_trace_converted_to_half_wave>("original_trace_converted_to_half_wave", 0),
+        valueWithDefault<&R::time_lines_embedded_in_trace_data>("time_lines_embedded_in_trace_data",
+                                                                0),
+        valueWithDefault<&R::horizontal_time_line_separation_msec>(
+            "horizontal_time_line_separation_msec", 250),
+        valueWithDefault<&R::vertical_time_line_separation_sec>("vertical_time_line_separation_sec",
+                                                                600),
+        valueWithDefault<&R::original_trace_converted_to_half_wave>(
+            "original_trace_converted_to_half_wave", 0),
     });
     return t;
 }
@@ -175,11 +194,14 @@ const RecordTable<BinaryFileHeader>& tableOf<BinaryFileHeader>() {
         value<&R::line_number>("line_number"),
         value<&R::reel_number>("reel_number"),
         value<&R::number_of_data_traces_per_ensemble>("number_of_data_traces_per_ensemble"),
-        value<&R::number_of_auxiliary_traces_per_ensemble>("number_of_auxiliary_traces_per_ensemble"),
+        value<&R::number_of_auxiliary_traces_per_ensemble>(
+            "number_of_auxiliary_traces_per_ensemble"),
         value<&R::sample_interval_in_microseconds>("sample_interval_in_microseconds"),
-        value<&R::sample_interval_in_usec_of_original_field_recording>("sample_interval_in_usec_of_original_field_recording"),
+        value<&R::sample_interval_in_usec_of_original_field_recording>(
+            "sample_interval_in_usec_of_original_field_recording"),
         value<&R::number_of_samples_per_data_trace>("number_of_samples_per_data_trace"),
-        value<&R::number_of_samples_per_data_trace_for_original_field_recording>("number_of_samples_per_data_trace_for_original_field_recording"),
+        value<&R::number_of_samples_per_data_trace_for_original_field_recording>(
+            "number_of_samples_per_data_trace_for_original_field_recording"),
         value<&R::data_sample_format_code>("data_sample_format_code"),
         value<&R::ensemble_fold>("ensemble_fold"),
         value<&R::trace_sorting_code>("trace_sorting_code"),
@@ -189,8 +211,10 @@ const RecordTable<BinaryFileHeader>& tableOf<BinaryFileHeader>() {
         value<&R::sweep_length_ms>("sweep_length__x0028_ms_x0029_"),
         value<&R::sweep_type_code>("sweep_type_code"),
         value<&R::trace_number_of_sweep_channel>("trace_number_of_sweep_channel"),
-        value<&R::sweep_trace_taper_length_in_milliseconds_at_start>("sweep_trace_taper_length_in_milliseconds_at_start"),
-        value<&R::sweep_trace_taper_length_in_milliseconds_at_end>("sweep_trace_taper_length_in_milliseconds_at_end"),
+        value<&R::sweep_trace_taper_length_in_milliseconds_at_start>(
+            "sweep_trace_taper_length_in_milliseconds_at_start"),
+        value<&R::sweep_trace_taper_length_in_milliseconds_at_end>(
+            "sweep_trace_taper_length_in_milliseconds_at_end"),
         value<&R::taper_type>("taper_type"),
         value<&R::correlated_data_traces>("correlated_data_traces"),
         value<&R::binary_gain_recovered>("binary_gain_recovered"),
@@ -201,14 +225,16 @@ const RecordTable<BinaryFileHeader>& tableOf<BinaryFileHeader>() {
         bytes<&R::unassigned_3261_3500>("unassigned_3261_3500"),
         valueWithDefault<&R::SEG_Y_Format_Revision_Number>("SEG_Y_Format_Revision_Number", 0),
         valueWithDefault<&R::fixed_length_trace_flag>("fixed_length_trace_flag", 0),
-        valueWithDefault<&R::number_of_extended_Textual_files>("number_of_extended_Textual_files", 0),
+        valueWithDefault<&R::number_of_extended_Textual_files>("number_of_extended_Textual_files",
+                                                               0),
         bytes<&R::reservered>("reservered"),
     });
     return t;
 }
 
 // Every trace header field but the byte arrays and the two attributes has a presence flag.
-#define OV_TRACE(field, name) optionalValue<&BinaryTrace::field>(name, OV_SPECIFIED(BinaryTrace, field))
+#define OV_TRACE(field, name) \
+    optionalValue<&BinaryTrace::field>(name, OV_SPECIFIED(BinaryTrace, field))
 
 template <>
 const RecordTable<BinaryTrace>& tableOf<BinaryTrace>() {

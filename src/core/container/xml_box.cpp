@@ -53,13 +53,15 @@ Result<Record> JPEG2000_Manage::read_xml_box(std::string_view box_label, std::io
     auto document = readXmlBoxDocument(*this, box_label, s);
     if (!document) return Result<Record>::failure(document.error());
     auto record = fromXmlDocumentInPlace<Record>(*document);
-    if (!record) return Result<Record>::failure("the " + std::string(box_label) + " box cannot be read: " + record.error());
+    if (!record)
+        return Result<Record>::failure("the " + std::string(box_label) +
+                                       " box cannot be read: " + record.error());
     return record;
 }
 
 template <class Record>
-bool JPEG2000_Manage::write_compressed_xml_box(const Record& input_object, std::string_view box_label,
-                                               std::ostream& s) {
+bool JPEG2000_Manage::write_compressed_xml_box(const Record& input_object,
+                                               std::string_view box_label, std::ostream& s) {
     // Built completely in memory first, so the box length is known before any byte is written.
     const std::string payload = gzipCompress(toXmlDocument(input_object));
     if (payload.size() > 0xFFFFFFFFull - 8) return false;  // beyond a 32-bit box length
@@ -75,13 +77,18 @@ bool JPEG2000_Manage::write_object_to_xml_stream(const Record& input_object, std
     return static_cast<bool>(ms);
 }
 
-template Result<JPEG2000_SEGY> JPEG2000_Manage::read_xml_box<JPEG2000_SEGY>(std::string_view, std::iostream&);
-template Result<horizontoplevel> JPEG2000_Manage::read_xml_box<horizontoplevel>(std::string_view, std::iostream&);
-template bool JPEG2000_Manage::write_compressed_xml_box<JPEG2000_SEGY>(const JPEG2000_SEGY&, std::string_view,
+template Result<JPEG2000_SEGY> JPEG2000_Manage::read_xml_box<JPEG2000_SEGY>(std::string_view,
+                                                                            std::iostream&);
+template Result<horizontoplevel> JPEG2000_Manage::read_xml_box<horizontoplevel>(std::string_view,
+                                                                                std::iostream&);
+template bool JPEG2000_Manage::write_compressed_xml_box<JPEG2000_SEGY>(const JPEG2000_SEGY&,
+                                                                       std::string_view,
                                                                        std::ostream&);
 template bool JPEG2000_Manage::write_compressed_xml_box<horizontoplevel>(const horizontoplevel&,
-                                                                         std::string_view, std::ostream&);
-template bool JPEG2000_Manage::write_object_to_xml_stream<JPEG2000_SEGY>(const JPEG2000_SEGY&, std::ostream&);
+                                                                         std::string_view,
+                                                                         std::ostream&);
+template bool JPEG2000_Manage::write_object_to_xml_stream<JPEG2000_SEGY>(const JPEG2000_SEGY&,
+                                                                         std::ostream&);
 template bool JPEG2000_Manage::write_object_to_xml_stream<horizontoplevel>(const horizontoplevel&,
                                                                            std::ostream&);
 

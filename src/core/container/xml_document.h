@@ -67,7 +67,8 @@ Result<R> readParsedDocument(const pugi::xml_document& doc, const pugi::xml_pars
     if (ns != Root::ns) {
         return Result<R>::failure(
             "the root element <" + std::string(qname) + "> is in " +
-            (ns.empty() ? std::string("no namespace") : "the namespace \"" + std::string(ns) + "\"") +
+            (ns.empty() ? std::string("no namespace")
+                        : "the namespace \"" + std::string(ns) + "\"") +
             ", expected " +
             (Root::ns.empty() ? std::string("none") : "\"" + std::string(Root::ns) + "\""));
     }
@@ -87,7 +88,8 @@ template <class R>
 Result<R> readDocument(std::string_view document) {
     document.remove_prefix(byteOrderMarkLength(document));
     pugi::xml_document doc;
-    auto parsed = doc.load_buffer(document.data(), document.size(), parseOptions, pugi::encoding_utf8);
+    auto parsed =
+        doc.load_buffer(document.data(), document.size(), parseOptions, pugi::encoding_utf8);
     return readParsedDocument<R>(doc, parsed, document.size());
 }
 
@@ -120,7 +122,7 @@ Result<Record> fromXmlDocumentInPlace(std::string& document) {
 }  // namespace ov
 
 // Instantiates the codec entry points for one root record (inside namespace ov).
-#define OV_XML_DOCUMENT(R)                                                          \
-    template std::string toXmlDocument<R>(const R&);                               \
-    template Result<R> fromXmlDocument<R>(std::string_view);                       \
+#define OV_XML_DOCUMENT(R)                                   \
+    template std::string toXmlDocument<R>(const R&);         \
+    template Result<R> fromXmlDocument<R>(std::string_view); \
     template Result<R> fromXmlDocumentInPlace<R>(std::string&);

@@ -29,7 +29,7 @@ struct Field;
 template <class R>
 struct RecordTable {
     std::vector<Field<R>> fields;
-    int anyIndex = -1;        // the catch-all element field, if the record has one
+    int anyIndex = -1;  // the catch-all element field, if the record has one
     bool hasArrays = false;
 };
 
@@ -80,13 +80,16 @@ struct ValueKind<bool> {
 };
 
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct ValueKind<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct ValueKind<T> {
     static constexpr const char* what = std::is_signed_v<T>
-        ? (sizeof(T) == 1 ? "a signed 8-bit integer" : sizeof(T) == 2 ? "a signed 16-bit integer"
-           : sizeof(T) == 4 ? "a signed 32-bit integer" : "a signed 64-bit integer")
-        : (sizeof(T) == 1 ? "an unsigned 8-bit integer" : sizeof(T) == 2 ? "an unsigned 16-bit integer"
-           : sizeof(T) == 4 ? "an unsigned 32-bit integer" : "an unsigned 64-bit integer");
+                                            ? (sizeof(T) == 1   ? "a signed 8-bit integer"
+                                               : sizeof(T) == 2 ? "a signed 16-bit integer"
+                                               : sizeof(T) == 4 ? "a signed 32-bit integer"
+                                                                : "a signed 64-bit integer")
+                                            : (sizeof(T) == 1   ? "an unsigned 8-bit integer"
+                                               : sizeof(T) == 2 ? "an unsigned 16-bit integer"
+                                               : sizeof(T) == 4 ? "an unsigned 32-bit integer"
+                                                                : "an unsigned 64-bit integer");
     static void write(std::string& out, T v) { appendInt(out, v); }
     static bool read(std::string_view t, T& v) { return parseInt(t, v); }
 };
@@ -115,7 +118,9 @@ struct ValueKind<DateTime> {
 template <>
 struct ValueKind<std::vector<std::uint8_t>> {
     static constexpr const char* what = "base64 data";
-    static void write(std::string& out, const std::vector<std::uint8_t>& v) { appendBase64(out, v); }
+    static void write(std::string& out, const std::vector<std::uint8_t>& v) {
+        appendBase64(out, v);
+    }
     static bool read(std::string_view t, std::vector<std::uint8_t>& v) { return parseBase64(t, v); }
 };
 
@@ -151,7 +156,8 @@ inline void fail(Reader& rd, const char* text, const char* what) {
     std::string shown(text);
     if (shown.size() > 60) {
         std::size_t cut = 57;
-        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+            --cut;  // whole UTF-8 characters
         shown = shown.substr(0, cut) + "...";
     }
     rd.error = ": \"" + shown + "\" is not " + what;
@@ -188,7 +194,7 @@ inline const char* localName(pugi::xml_node node, const Reader& rd) {
     const char* name = node.name();
     if (rd.prefix.empty()) return std::strchr(name, ':') ? nullptr : name;
     return std::strncmp(name, rd.prefix.data(), rd.prefix.size()) == 0 ? name + rd.prefix.size()
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 template <class R>
@@ -198,8 +204,8 @@ int findField(const RecordTable<R>& table, const char* name, bool attribute, std
     for (std::size_t k = 0; k < count; ++k) {
         std::size_t i = hint + k < count ? hint + k : hint + k - count;
         const auto& f = table.fields[i];
-        if (f.attribute == attribute && f.nameLength && std::memcmp(f.name, name, f.nameLength) == 0 &&
-            name[f.nameLength] == '\0')
+        if (f.attribute == attribute && f.nameLength &&
+            std::memcmp(f.name, name, f.nameLength) == 0 && name[f.nameLength] == '\0')
             return static_cast<int>(i);
     }
     return -1;
@@ -319,8 +325,7 @@ bool valueDue(const Field<RecordOf<M>>& f, const RecordOf<M>& r) {
     case Presence::Default:
         if constexpr (std::is_arithmetic_v<TypeOf<M>>)
             return static_cast<double>(r.*M) != f.defaultValue;
-        else
-            return true;
+        else return true;
     case Presence::Flag:
         return f.isSpecified(r);
     default:
@@ -364,8 +369,8 @@ Field<RecordOf<M>> optionalValue(const char* name, bool (*isSpecified)(const Rec
 
 // Presence-flag accessors; a macro because the trace header's flags are bit-fields, which
 // have no member pointers.
-#define OV_SPECIFIED(R, field)                                           \
-    [](const R& r) -> bool { return r.field##Specified; },               \
+#define OV_SPECIFIED(R, field)                             \
+    [](const R& r) -> bool { return r.field##Specified; }, \
         [](R& r, bool v) { r.field##Specified = v; }
 
 // A byte array in base64, written when it holds bytes.
@@ -405,7 +410,8 @@ Field<RecordOf<M>> text(const char* name) {
         auto& v = r.*M;
         v.emplace();
         pugi::xml_node c = n.first_child();
-        if (c && !c.next_sibling() && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata))
+        if (c && !c.next_sibling() &&
+            (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata))
             v->assign(c.value());  // the common case: one text node
         else appendNodeText(n, *v);
         return true;
@@ -460,7 +466,9 @@ Field<RecordOf<M>> records(const char* name) {
 inline std::string printElement(pugi::xml_node n) {
     struct Sink : pugi::xml_writer {
         std::string s;
-        void write(const void* data, std::size_t size) override { s.append(static_cast<const char*>(data), size); }
+        void write(const void* data, std::size_t size) override {
+            s.append(static_cast<const char*>(data), size);
+        }
     } sink;
     n.print(sink, "", pugi::format_raw, pugi::encoding_utf8);
     // A CR can only have come from a character reference (the parser turns raw ones into LF);
@@ -489,7 +497,8 @@ Field<RecordOf<M>> anyElement() {
         // prints as nothing at all).
         std::string text = printElement(n);
         pugi::xml_document again;
-        if (again.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+        if (again.load_buffer(text.data(), text.size(),
+                              pugi::parse_default | pugi::parse_ws_pcdata_single,
                               pugi::encoding_utf8))
             text = printElement(again.document_element());
         r.*M = std::move(text);

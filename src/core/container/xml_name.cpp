@@ -78,10 +78,8 @@ std::size_t escapeAt(std::string_view s, std::size_t i) {
 
 void appendEscape(std::string& out, char32_t c) {
     char buf[16];
-    if (c > 0xFFFF)
-        std::snprintf(buf, sizeof buf, "_x%08X_", static_cast<unsigned>(c));
-    else
-        std::snprintf(buf, sizeof buf, "_x%04X_", static_cast<unsigned>(c));
+    if (c > 0xFFFF) std::snprintf(buf, sizeof buf, "_x%08X_", static_cast<unsigned>(c));
+    else std::snprintf(buf, sizeof buf, "_x%04X_", static_cast<unsigned>(c));
     out += buf;
 }
 
@@ -101,10 +99,8 @@ std::string escapeXmlName(std::string_view declared) {
             continue;
         }
         char32_t c = decodeUtf8(declared, i);
-        if (first ? isNameStart(c) : isNameChar(c))
-            out.append(declared.substr(start, i - start));
-        else
-            appendEscape(out, c);
+        if (first ? isNameStart(c) : isNameChar(c)) out.append(declared.substr(start, i - start));
+        else appendEscape(out, c);
         first = false;
     }
     return out;

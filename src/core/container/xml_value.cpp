@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "common/civil_date.h"
 
@@ -129,7 +129,7 @@ bool parseFloating(std::string_view text, F& v) {
     if (r.ptr != text.data() + text.size()) return false;
     if (r.ec == std::errc::result_out_of_range) {
         if (leadingExponent(body) >= 0) return false;  // too large for the type
-        parsed = negative ? -F(0) : F(0);                // below the smallest value: rounds to 0
+        parsed = negative ? -F(0) : F(0);              // below the smallest value: rounds to 0
     } else if (r.ec != std::errc()) {
         return false;
     }
@@ -138,7 +138,8 @@ bool parseFloating(std::string_view text, F& v) {
 }
 
 constexpr std::int64_t dayOfYearOne = daysFromCivil(1, 1, 1);
-constexpr std::int64_t maxTicks = (daysFromCivil(10000, 1, 1) - dayOfYearOne) * DateTime::ticksPerDay - 1;
+constexpr std::int64_t maxTicks =
+    (daysFromCivil(10000, 1, 1) - dayOfYearOne) * DateTime::ticksPerDay - 1;
 
 void appendDigits(std::string& out, unsigned v, int width) {
     char buf[8];
@@ -255,7 +256,8 @@ bool parseDateTime(std::string_view text, DateTime& v) {
     if (i != s.size()) return false;
     std::int64_t days = daysFromCivil(y, mo, d) - dayOfYearOne;
     out.ticks = days * DateTime::ticksPerDay +
-                static_cast<std::int64_t>(h * 3600 + mi * 60 + sec) * DateTime::ticksPerSecond + fraction;
+                static_cast<std::int64_t>(h * 3600 + mi * 60 + sec) * DateTime::ticksPerSecond +
+                fraction;
     if (out.ticks > maxTicks) return false;
     v = out;
     return true;
@@ -289,7 +291,8 @@ bool parseBase64(std::string_view text, std::vector<std::uint8_t>& bytes) {
     static const auto table = [] {
         std::array<signed char, 256> t{};
         t.fill(-1);
-        for (int k = 0; k < 64; ++k) t[static_cast<unsigned char>(base64Alphabet[k])] = static_cast<signed char>(k);
+        for (int k = 0; k < 64; ++k)
+            t[static_cast<unsigned char>(base64Alphabet[k])] = static_cast<signed char>(k);
         return t;
     }();
     std::vector<std::uint8_t> out;

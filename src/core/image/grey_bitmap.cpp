@@ -3,7 +3,9 @@
 namespace ov {
 
 GreyBitmap::GreyBitmap(int w, int h)
-    : width(w > 0 ? w : 0), height(h > 0 ? h : 0), stride((width + 3) / 4 * 4),
+    : width(w > 0 ? w : 0),
+      height(h > 0 ? h : 0),
+      stride((width + 3) / 4 * 4),
       pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)) {}
 
 const std::array<std::uint32_t, 256>& GreyBitmap::palette() {

@@ -21,7 +21,9 @@ struct GreyBitmap {
     std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * stride + x]; }
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * stride + x]; }
     std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * stride; }
-    const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * stride; }
+    const std::uint8_t* row(int y) const {
+        return pixels.data() + static_cast<std::size_t>(y) * stride;
+    }
 
     // 256 entries 0xAARRGGBB: 0xFF000000 | i * 0x010101 (QRgb order).
     static const std::array<std::uint32_t, 256>& palette();

@@ -47,14 +47,16 @@ void chunk(std::string& png, const char* type, const std::string& data) {
     png.append(type, 4);
     png += data;
     uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(png.data() + start), static_cast<uInt>(png.size() - start));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(png.data() + start),
+                static_cast<uInt>(png.size() - start));
     putU32(png, static_cast<std::uint32_t>(crc));
 }
 
 }  // namespace
 
 Result<std::uint64_t> writePng(const std::string& path, const GreyBitmap& bm) {
-    if (bm.empty()) return Result<std::uint64_t>::failure("cannot write " + path + ": the image is empty");
+    if (bm.empty())
+        return Result<std::uint64_t>::failure("cannot write " + path + ": the image is empty");
     // Each row: filter type 0, then the pixels.
     std::vector<unsigned char> raw;
     raw.reserve(static_cast<std::size_t>(bm.width + 1) * bm.height);
@@ -73,7 +75,8 @@ Result<std::uint64_t> writePng(const std::string& path, const GreyBitmap& bm) {
     std::string ihdr;
     putU32(ihdr, static_cast<std::uint32_t>(bm.width));
     putU32(ihdr, static_cast<std::uint32_t>(bm.height));
-    ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8 bits, grey, deflate, no filter, no interlace
+    ihdr +=
+        std::string("\x08\x00\x00\x00\x00", 5);  // 8 bits, grey, deflate, no filter, no interlace
     chunk(png, "IHDR", ihdr);
     chunk(png, "IDAT", packed);
     chunk(png, "IEND", "");
@@ -81,9 +84,12 @@ Result<std::uint64_t> writePng(const std::string& path, const GreyBitmap& bm) {
 }
 
 Result<std::uint64_t> writePgm(const std::string& path, const GreyBitmap& bm) {
-    if (bm.empty()) return Result<std::uint64_t>::failure("cannot write " + path + ": the image is empty");
-    std::string pgm = "P5\n" + std::to_string(bm.width) + " " + std::to_string(bm.height) + "\n255\n";
-    for (int y = 0; y < bm.height; ++y) pgm.append(reinterpret_cast<const char*>(bm.row(y)), bm.width);
+    if (bm.empty())
+        return Result<std::uint64_t>::failure("cannot write " + path + ": the image is empty");
+    std::string pgm =
+        "P5\n" + std::to_string(bm.width) + " " + std::to_string(bm.height) + "\n255\n";
+    for (int y = 0; y < bm.height; ++y)
+        pgm.append(reinterpret_cast<const char*>(bm.row(y)), bm.width);
     return writeWhole(path, pgm);
 }
 

@@ -101,7 +101,8 @@ std::optional<std::string> openSession(Session& s, const std::string& path, int 
     captureCodecErrors(s.codec.get(), s.message);
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
-    if (!opj_setup_decoder(s.codec.get(), &params)) return s.failure(path, "decoder set-up refused");
+    if (!opj_setup_decoder(s.codec.get(), &params))
+        return s.failure(path, "decoder set-up refused");
     // Worker threads must be set before the header is read, or OpenJPEG ignores them.
     if (threads > 1) opj_codec_set_threads(s.codec.get(), threads);
 
@@ -133,9 +134,7 @@ std::optional<std::string> openSession(Session& s, const std::string& path, int 
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) {
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(a) + b - 1) / b);
 }
-std::int64_t ceilDivPow2(std::int64_t a, int d) {
-    return (a + (std::int64_t{1} << d) - 1) >> d;
-}
+std::int64_t ceilDivPow2(std::int64_t a, int d) { return (a + (std::int64_t{1} << d) - 1) >> d; }
 
 // --- Wavelet levels over the whole codestream -------------------------------------------
 // OpenJPEG answers the main header's COD only; a tile-part header may code a tile, or a
@@ -207,7 +206,8 @@ std::optional<int> minimumLevels(const FileSource& f, std::uint64_t socOffset) {
             std::uint64_t tx = ceilDiv(xs - xto, xt), ty = ceilDiv(ys - yto, yt);
             tiles = static_cast<std::uint32_t>(std::min<std::uint64_t>(tx * ty, 0xFFFFFFFFu));
         }
-        if (marker == 0xFF52 || marker == 0xFF53) readLevels(r, marker, pos + 4, len - 2, components, main);
+        if (marker == 0xFF52 || marker == 0xFF53)
+            readLevels(r, marker, pos + 4, len - 2, components, main);
         pos += 2 + len;
     }
     if (!main.cod) return std::nullopt;
@@ -230,13 +230,15 @@ std::optional<int> minimumLevels(const FileSource& f, std::uint64_t socOffset) {
     for (int guard = 0; guard < 1000000; ++guard) {
         std::uint32_t marker, len, tile, psot;
         if (!r.u16(pos, marker) || marker != 0xFF90) break;
-        if (!r.u16(pos + 2, len) || len != 10 || !r.u16(pos + 4, tile) || !r.u32(pos + 6, psot)) break;
+        if (!r.u16(pos + 2, len) || len != 10 || !r.u16(pos + 4, tile) || !r.u32(pos + 6, psot))
+            break;
         std::uint64_t at = pos + 12;
         for (int g = 0; g < 10000; ++g) {
             std::uint32_t m, l;
             if (!r.u16(at, m) || m == 0xFF93) break;
             if (!r.u16(at + 2, l) || l < 2) break;
-            if (m == 0xFF52 || m == 0xFF53) readLevels(r, m, at + 4, l - 2, components, perTile[tile]);
+            if (m == 0xFF52 || m == 0xFF53)
+                readLevels(r, m, at + 4, l - 2, components, perTile[tile]);
             at += 2 + l;
         }
         if (psot == 0) break;  // the last tile-part runs to the end of the codestream
@@ -291,46 +293,57 @@ Result<Jp2Region> decodeRegion(const std::string& path, const Jp2Region& region,
                    static_cast<std::int32_t>(image->x1 - image->x0),
                    static_cast<std::int32_t>(image->y1 - image->y0)};
     const opj_image_comp_t& c0 = image->comps[0];
-    info.component = {static_cast<std::int32_t>(ceilDiv(image->x0, c0.dx)),
-                      static_cast<std::int32_t>(ceilDiv(image->y0, c0.dy)),
-                      static_cast<std::int32_t>(ceilDiv(image->x1, c0.dx) - ceilDiv(image->x0, c0.dx)),
-                      static_cast<std::int32_t>(ceilDiv(image->y1, c0.dy) - ceilDiv(image->y0, c0.dy))};
+    info.component = {
+        static_cast<std::int32_t>(ceilDiv(image->x0, c0.dx)),
+        static_cast<std::int32_t>(ceilDiv(image->y0, c0.dy)),
+        static_cast<std::int32_t>(ceilDiv(image->x1, c0.dx) - ceilDiv(image->x0, c0.dx)),
+        static_cast<std::int32_t>(ceilDiv(image->y1, c0.dy) - ceilDiv(image->y0, c0.dy))};
     if (discard < 0) discard = 0;
     const Jp2Region want = Jp2Adapter::restrictedRegion(info, region, discard);
     if (want.empty()) return want;
-    const std::uint64_t samples = static_cast<std::uint64_t>(want.width) * static_cast<std::uint64_t>(want.height);
+    const std::uint64_t samples =
+        static_cast<std::uint64_t>(want.width) * static_cast<std::uint64_t>(want.height);
     if (samples * 8 > maxBytes)
         return Result<Jp2Region>::failure(
             "cannot decode " + path + ": a window of " + std::to_string(want.width) + " x " +
             std::to_string(want.height) + " samples needs " + std::to_string(samples * 8 >> 20) +
-            " MiB, more than the " + std::to_string(maxBytes >> 20) + " MiB allowed; decode a smaller region or a lower resolution");
+            " MiB, more than the " + std::to_string(maxBytes >> 20) +
+            " MiB allowed; decode a smaller region or a lower resolution");
 
     OPJ_UINT32 comp0 = 0;
     if (!opj_set_decoded_components(s.codec.get(), 1, &comp0, OPJ_FALSE))
         return Result<Jp2Region>::failure(s.failure(path, "cannot restrict to component 0"));
     if (!opj_set_decoded_resolution_factor(s.codec.get(), static_cast<OPJ_UINT32>(discard)))
-        return Result<Jp2Region>::failure(s.failure(path, "cannot discard " + std::to_string(discard) + " levels"));
+        return Result<Jp2Region>::failure(
+            s.failure(path, "cannot discard " + std::to_string(discard) + " levels"));
     // The area is clipped to the canvas: OpenJPEG refuses one that reaches outside.
     const std::int64_t ax0 = std::max<std::int64_t>(region.x, image->x0);
     const std::int64_t ay0 = std::max<std::int64_t>(region.y, image->y0);
-    const std::int64_t ax1 = std::min<std::int64_t>(std::int64_t{region.x} + region.width, image->x1);
-    const std::int64_t ay1 = std::min<std::int64_t>(std::int64_t{region.y} + region.height, image->y1);
-    if (!opj_set_decode_area(s.codec.get(), image, static_cast<OPJ_INT32>(ax0), static_cast<OPJ_INT32>(ay0),
-                             static_cast<OPJ_INT32>(ax1), static_cast<OPJ_INT32>(ay1)))
+    const std::int64_t ax1 =
+        std::min<std::int64_t>(std::int64_t{region.x} + region.width, image->x1);
+    const std::int64_t ay1 =
+        std::min<std::int64_t>(std::int64_t{region.y} + region.height, image->y1);
+    if (!opj_set_decode_area(s.codec.get(), image, static_cast<OPJ_INT32>(ax0),
+                             static_cast<OPJ_INT32>(ay0), static_cast<OPJ_INT32>(ax1),
+                             static_cast<OPJ_INT32>(ay1)))
         return Result<Jp2Region>::failure(s.failure(path, "the region is refused"));
     if (!opj_decode(s.codec.get(), s.stream.get(), image) ||
         !opj_end_decompress(s.codec.get(), s.stream.get()))
         return Result<Jp2Region>::failure(s.failure(path, "the codestream cannot be decoded"));
     const opj_image_comp_t& c = image->comps[0];
-    if (!c.data || c.w != static_cast<OPJ_UINT32>(want.width) || c.h != static_cast<OPJ_UINT32>(want.height))
-        return Result<Jp2Region>::failure(s.failure(
-            path, "the decoded window is " + std::to_string(c.w) + " x " + std::to_string(c.h) +
-                      " instead of " + std::to_string(want.width) + " x " + std::to_string(want.height)));
+    if (!c.data || c.w != static_cast<OPJ_UINT32>(want.width) ||
+        c.h != static_cast<OPJ_UINT32>(want.height))
+        return Result<Jp2Region>::failure(
+            s.failure(path, "the decoded window is " + std::to_string(c.w) + " x " +
+                                std::to_string(c.h) + " instead of " + std::to_string(want.width) +
+                                " x " + std::to_string(want.height)));
     try {
         if (!sink(c, samples))
-            return Result<Jp2Region>::failure("cannot decode " + path + ": out of memory for the window");
+            return Result<Jp2Region>::failure("cannot decode " + path +
+                                              ": out of memory for the window");
     } catch (const std::bad_alloc&) {
-        return Result<Jp2Region>::failure("cannot decode " + path + ": out of memory for the window");
+        return Result<Jp2Region>::failure("cannot decode " + path +
+                                          ": out of memory for the window");
     }
     return want;
 }
@@ -364,7 +377,8 @@ Result<Jp2Info> Jp2Adapter::readInfo(const std::string& path) {
         info.tilesX = static_cast<std::int32_t>(cstr->tw);
         info.tilesY = static_cast<std::int32_t>(cstr->th);
         if (cstr->m_default_tile_info.tccp_info)
-            mainLevels = static_cast<int>(cstr->m_default_tile_info.tccp_info[0].numresolutions) - 1;
+            mainLevels =
+                static_cast<int>(cstr->m_default_tile_info.tccp_info[0].numresolutions) - 1;
     }
     std::optional<int> levels;
     if (auto soc = codestreamOffset(*s.file)) levels = minimumLevels(*s.file, *soc);
@@ -384,15 +398,21 @@ Jp2Region Jp2Adapter::restrictedRegion(const Jp2Info& info, const Jp2Region& reg
     const std::int64_t y0 = std::max<std::int64_t>(region.y, info.canvas.y);
     const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{region.x} + region.width,
                                                    std::int64_t{info.canvas.x} + info.canvas.width);
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{region.y} + region.height,
-                                                   std::int64_t{info.canvas.y} + info.canvas.height);
+    const std::int64_t y1 = std::min<std::int64_t>(
+        std::int64_t{region.y} + region.height, std::int64_t{info.canvas.y} + info.canvas.height);
     // Subsampling of component 0, recovered from its size on the canvas.
     auto sub = [](std::int64_t canvasSpan, std::int64_t compSpan) {
         return compSpan > 0 ? std::max<std::int64_t>(1, (canvasSpan + compSpan - 1) / compSpan) : 1;
     };
-    const std::int64_t dx = info.component.width == info.canvas.width ? 1 : sub(info.canvas.width, info.component.width);
-    const std::int64_t dy = info.component.height == info.canvas.height ? 1 : sub(info.canvas.height, info.component.height);
-    auto map = [&](std::int64_t a, std::int64_t d) { return ceilDivPow2((a + d - 1) / d, discard); };
+    const std::int64_t dx = info.component.width == info.canvas.width
+                                ? 1
+                                : sub(info.canvas.width, info.component.width);
+    const std::int64_t dy = info.component.height == info.canvas.height
+                                ? 1
+                                : sub(info.canvas.height, info.component.height);
+    auto map = [&](std::int64_t a, std::int64_t d) {
+        return ceilDivPow2((a + d - 1) / d, discard);
+    };
     const std::int64_t rx0 = map(x0, dx), ry0 = map(y0, dy);
     const std::int64_t rx1 = x1 > x0 ? map(x1, dx) : rx0, ry1 = y1 > y0 ? map(y1, dy) : ry0;
     if (rx1 <= rx0 || ry1 <= ry0)  // nothing of the region is left: no samples at all

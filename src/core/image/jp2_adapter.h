@@ -19,13 +19,13 @@ struct Jp2Region {
 
 // What the section decoder needs to know of a JP2 file's codestream.
 struct Jp2Info {
-    bool isSigned = false;     // component 0
+    bool isSigned = false;       // component 0
     std::int32_t precision = 0;  // component 0, bits
     // Wavelet levels that can be discarded everywhere: the minimum over every tile and
     // component, tile-part headers included (OpenJPEG itself reports only the main header's).
     std::int32_t minDwtLevels = 0;
-    Jp2Region component;       // component 0 at full resolution, in its own coordinates
-    Jp2Region canvas;          // the image area on the reference grid
+    Jp2Region component;  // component 0 at full resolution, in its own coordinates
+    Jp2Region canvas;     // the image area on the reference grid
     std::int32_t components = 0;
     std::int32_t tilesX = 0, tilesY = 0;
 };

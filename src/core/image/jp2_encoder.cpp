@@ -80,7 +80,8 @@ Result<std::uint64_t> encodeJp2(const std::string& path, int width, int height,
     cp.h = static_cast<OPJ_UINT32>(height);
     cp.prec = static_cast<OPJ_UINT32>(o.precision);
     cp.sgnd = o.isSigned ? 1 : 0;
-    std::unique_ptr<opj_image_t, ImageDeleter> image(opj_image_tile_create(1, &cp, OPJ_CLRSPC_GRAY));
+    std::unique_ptr<opj_image_t, ImageDeleter> image(
+        opj_image_tile_create(1, &cp, OPJ_CLRSPC_GRAY));
     if (!image) return Result<std::uint64_t>::failure("cannot encode " + path + ": out of memory");
     image->x0 = 0;
     image->y0 = 0;
@@ -107,8 +108,9 @@ Result<std::uint64_t> encodeJp2(const std::string& path, int width, int height,
         if (!opj_encoder_set_extra_options(codec.get(), extra.data()))
             return fail("PLT/TLM markers refused");
     }
-    int threads = o.threads > 0 ? o.threads
-                                : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = o.threads > 0
+                      ? o.threads
+                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     opj_codec_set_threads(codec.get(), threads);  // older builds refuse: then one thread
 
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(
@@ -130,7 +132,8 @@ Result<std::uint64_t> encodeJp2(const std::string& path, int width, int height,
             samples.resize(n);
             if (bytesPerSample != 4) packed.resize(n * bytesPerSample);
         } catch (const std::bad_alloc&) {
-            return fail("out of memory for a tile of " + std::to_string(w) + " x " + std::to_string(h));
+            return fail("out of memory for a tile of " + std::to_string(w) + " x " +
+                        std::to_string(h));
         }
         std::string sourceError;
         if (!source(x, y, w, h, samples.data(), sourceError))

@@ -11,23 +11,23 @@ namespace ov {
 
 // How a single-component section image is coded. Column = trace, row = time sample.
 struct Jp2EncodeOptions {
-    int precision = 16;        // bits per sample, 1..31 (OpenJPEG handles up to 31)
-    bool isSigned = true;      // samples are two's complement in [-2^(P-1), 2^(P-1))
-    int levels = 5;            // wavelet (DWT) levels; resolutions = levels + 1. Lowered
-                               // automatically when a tile is too small for that many.
-    int tileWidth = 0;         // 0 (with tileHeight 0) = one tile holding the whole image
+    int precision = 16;    // bits per sample, 1..31 (OpenJPEG handles up to 31)
+    bool isSigned = true;  // samples are two's complement in [-2^(P-1), 2^(P-1))
+    int levels = 5;        // wavelet (DWT) levels; resolutions = levels + 1. Lowered
+                           // automatically when a tile is too small for that many.
+    int tileWidth = 0;     // 0 (with tileHeight 0) = one tile holding the whole image
     int tileHeight = 0;
-    bool lossless = true;      // true: reversible 5/3; false: irreversible 9/7
+    bool lossless = true;         // true: reversible 5/3; false: irreversible 9/7
     double compressionRatio = 8;  // lossy only: target ratio of raw to coded size
-    bool plt = false;          // packet length markers in every tile-part header
-    bool tlm = false;          // tile-part length markers in the main header
+    bool plt = false;             // packet length markers in every tile-part header
+    bool tlm = false;             // tile-part length markers in the main header
     // Precinct sizes (width, height; powers of two), from the highest resolution down; below
     // the last entry each lower resolution halves it (as opj_compress -c does). Empty = the
     // default (one precinct per resolution).
     std::vector<std::pair<int, int>> precincts;
     int codeBlockWidth = 64;
     int codeBlockHeight = 64;
-    int threads = 0;           // OpenJPEG worker threads for code-block coding; 0 = one per core
+    int threads = 0;  // OpenJPEG worker threads for code-block coding; 0 = one per core
 };
 
 // Fills `out` with the samples of the rectangle (x, y, w, h), row-major (row = time sample,

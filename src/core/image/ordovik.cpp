@@ -58,15 +58,14 @@ Result<JPEG2000_SEGY> ordovik::get_sxml_header() const {
     if (!valid_ordovik_) return Result<JPEG2000_SEGY>::failure("no file is open");
     JPEG2000_Manage walker;
     if (!walker.open(ordovik_file_name_) || !walker.filestream)
-        return Result<JPEG2000_SEGY>::failure("cannot open " + ordovik_file_name_ + ": " + walker.last_error);
+        return Result<JPEG2000_SEGY>::failure("cannot open " + ordovik_file_name_ + ": " +
+                                              walker.last_error);
     auto record = walker.read_xml_box<JPEG2000_SEGY>("sxml", *walker.filestream);
     walker.close();
     return record;
 }
 
-void ordovik::setROI() {
-    roi = {x0_, y0_, std::abs(x1_ - x0_), std::abs(y1_ - y0_)};
-}
+void ordovik::setROI() { roi = {x0_, y0_, std::abs(x1_ - x0_), std::abs(y1_ - y0_)}; }
 
 void ordovik::discard_levels(std::int32_t value) {
     discard_levels_ = std::clamp(value, 0, number_of_dwt_levels_);
@@ -78,8 +77,9 @@ Result<WindowSamples> ordovik::get_current_window_data() {
     // The level chosen on open may exceed the levels the file has; the library cannot discard
     // more than those, so the decode stops at the coarsest level there is.
     const int discard = std::min(discard_levels_, number_of_dwt_levels_);
-    auto region = Jp2Adapter::decodeNormalised(ordovik_file_name_, {roi.x, roi.y, roi.width, roi.height},
-                                               discard, buffer, memory_limit_, threads_);
+    auto region =
+        Jp2Adapter::decodeNormalised(ordovik_file_name_, {roi.x, roi.y, roi.width, roi.height},
+                                     discard, buffer, memory_limit_, threads_);
     if (!region) {
         last_error_ = region.error();
         return Result<WindowSamples>::failure(region.error());
@@ -89,7 +89,8 @@ Result<WindowSamples> ordovik::get_current_window_data() {
     // Amplitude scale from the header record. A record without a usable gain or bit depth
     // would scale by infinity or zero; such files are scaled like plain JP2 files.
     double scale = 255;
-    if (ordovik_hdr && ordovik_hdr->FileInfo && ordovik_hdr->FileInfo->jpeg2000_compression_parameters) {
+    if (ordovik_hdr && ordovik_hdr->FileInfo &&
+        ordovik_hdr->FileInfo->jpeg2000_compression_parameters) {
         const auto& cp = *ordovik_hdr->FileInfo->jpeg2000_compression_parameters;
         const int b = cp.number_of_significant_bits_in_input_stream;
         const double g = cp.transform_gain;
@@ -123,7 +124,8 @@ std::uint8_t ordovik::greyIndex(float v, float lo, float hi, bool isSigned) {
         index = std::nearbyint((static_cast<double>(hi) - 2.0 * v) * 255.0 / hi);
     } else {
         if (!(hi > lo)) return 128;  // every sample equal: mid-grey
-        index = std::nearbyint((static_cast<double>(v) - lo) * (255.0 / (static_cast<double>(hi) - lo)));
+        index = std::nearbyint((static_cast<double>(v) - lo) *
+                               (255.0 / (static_cast<double>(hi) - lo)));
     }
     return static_cast<std::uint8_t>(std::clamp(index, 0.0, 255.0));
 }

@@ -34,8 +34,8 @@ struct BinaryFileHeader {
     std::uint16_t impulse_signal_polarity = 0;
     std::uint16_t vibratory_polarity_code = 0;
     std::vector<std::uint8_t> unassigned_3261_3500;
-    std::uint16_t SEG_Y_Format_Revision_Number = 0;  // default 0: left out of the file
-    std::uint16_t fixed_length_trace_flag = 0;       // default 0
+    std::uint16_t SEG_Y_Format_Revision_Number = 0;     // default 0: left out of the file
+    std::uint16_t fixed_length_trace_flag = 0;          // default 0
     std::int16_t number_of_extended_Textual_files = 0;  // default 0
     std::vector<std::uint8_t> reservered;
 

@@ -38,7 +38,8 @@ struct horizongroupPointmarkersMarker {
     std::int32_t color = 0;
     double size = 0;
 
-    friend bool operator==(const horizongroupPointmarkersMarker&, const horizongroupPointmarkersMarker&) = default;
+    friend bool operator==(const horizongroupPointmarkersMarker&,
+                           const horizongroupPointmarkersMarker&) = default;
 };
 
 struct horizongroupPointmarkers {
@@ -52,7 +53,8 @@ struct horizongroupPointmarkers {
     double ytime = 0;
     double xtime = 0;
 
-    friend bool operator==(const horizongroupPointmarkers&, const horizongroupPointmarkers&) = default;
+    friend bool operator==(const horizongroupPointmarkers&,
+                           const horizongroupPointmarkers&) = default;
 };
 
 struct horizongroupFramedescription {
@@ -66,7 +68,8 @@ struct horizongroupFramedescription {
     double xtimemax = 0;
     double xtimemin = 0;
 
-    friend bool operator==(const horizongroupFramedescription&, const horizongroupFramedescription&) = default;
+    friend bool operator==(const horizongroupFramedescription&,
+                           const horizongroupFramedescription&) = default;
 };
 
 struct markers0 {
@@ -87,35 +90,40 @@ struct tieLinesIntersectinglinesLineintercepts {
     std::vector<markers0> horizonIntercepts;
     std::int32_t tracenumberreference = 0;
 
-    friend bool operator==(const tieLinesIntersectinglinesLineintercepts&, const tieLinesIntersectinglinesLineintercepts&) = default;
+    friend bool operator==(const tieLinesIntersectinglinesLineintercepts&,
+                           const tieLinesIntersectinglinesLineintercepts&) = default;
 };
 
 struct tieLinesIntersectinglines {
     std::vector<tieLinesIntersectinglinesLineintercepts> lineintercepts;
     std::optional<std::string> filename;
 
-    friend bool operator==(const tieLinesIntersectinglines&, const tieLinesIntersectinglines&) = default;
+    friend bool operator==(const tieLinesIntersectinglines&,
+                           const tieLinesIntersectinglines&) = default;
 };
 
 struct tieLinesCoincidentlinesHorizonsVertices {
     double y = 0;
     double x = 0;
 
-    friend bool operator==(const tieLinesCoincidentlinesHorizonsVertices&, const tieLinesCoincidentlinesHorizonsVertices&) = default;
+    friend bool operator==(const tieLinesCoincidentlinesHorizonsVertices&,
+                           const tieLinesCoincidentlinesHorizonsVertices&) = default;
 };
 
 struct tieLinesCoincidentlinesHorizons {
     std::vector<tieLinesCoincidentlinesHorizonsVertices> vertices;
     std::optional<std::string> label;
 
-    friend bool operator==(const tieLinesCoincidentlinesHorizons&, const tieLinesCoincidentlinesHorizons&) = default;
+    friend bool operator==(const tieLinesCoincidentlinesHorizons&,
+                           const tieLinesCoincidentlinesHorizons&) = default;
 };
 
 struct tieLinesCoincidentlines {
     std::vector<tieLinesCoincidentlinesHorizons> horizons;
     std::optional<std::string> filename;
 
-    friend bool operator==(const tieLinesCoincidentlines&, const tieLinesCoincidentlines&) = default;
+    friend bool operator==(const tieLinesCoincidentlines&,
+                           const tieLinesCoincidentlines&) = default;
 };
 
 struct tieLines {

@@ -27,7 +27,8 @@ struct JPEG2000CompressionParameters {
     std::uint32_t padded_trace_length = 0;
     std::uint8_t jp2000_wavelet_transform = 0;
 
-    friend bool operator==(const JPEG2000CompressionParameters&, const JPEG2000CompressionParameters&) = default;
+    friend bool operator==(const JPEG2000CompressionParameters&,
+                           const JPEG2000CompressionParameters&) = default;
 };
 
 struct BoundingBox {
@@ -80,10 +81,12 @@ struct SegyContents {
 };
 
 struct FileContentsXtf_contents {
-    friend bool operator==(const FileContentsXtf_contents&, const FileContentsXtf_contents&) = default;
+    friend bool operator==(const FileContentsXtf_contents&,
+                           const FileContentsXtf_contents&) = default;
 };
 struct FileContentsGsf_contents {
-    friend bool operator==(const FileContentsGsf_contents&, const FileContentsGsf_contents&) = default;
+    friend bool operator==(const FileContentsGsf_contents&,
+                           const FileContentsGsf_contents&) = default;
 };
 
 struct FileContents {

@@ -20,7 +20,8 @@ constexpr double maxStepMetres = 2000.0;
 constexpr double falseNorthingSouth = 10'000'000.0;
 
 bool outOfBounds(bool utm, double x, double y) {
-    if (utm) return x < -10'000'000.0 || x >= 10'000'000.0 || y <= -10'000'000.0 || y >= 10'000'000.0;
+    if (utm)
+        return x < -10'000'000.0 || x >= 10'000'000.0 || y <= -10'000'000.0 || y >= 10'000'000.0;
     return x < -360.0 || x > 360.0 || y <= -90.0 || y >= 90.0;
 }
 
@@ -80,13 +81,15 @@ void NavigationStore::Convert_Trace_Data_to_Normal_Units(std::size_t i) {
     if (i + 1 == list.size() && i > 0 && !(list[i].tx_xSpecified && list[i].tx_x != 0)) ri = i - 1;
     BinaryTrace& r = list[ri];
 
-    if (first.year_data_recorded > 40 && first.year_data_recorded < 120) first.year_data_recorded += 1900;
+    if (first.year_data_recorded > 40 && first.year_data_recorded < 120)
+        first.year_data_recorded += 1900;
     const int firstYear = first.year_data_recorded;
     if (firstYear > 40 && firstYear < 2050) {
         HasTime = true;
         std::int64_t year = firstYear;
         if (r.year_data_recordedSpecified) {
-            if (r.year_data_recorded > 40 && r.year_data_recorded < 120) r.year_data_recorded += 1900;
+            if (r.year_data_recorded > 40 && r.year_data_recorded < 120)
+                r.year_data_recorded += 1900;
             if (r.year_data_recorded == 0) {
                 trace_time = DateTime{oaEpochTicks};
                 trace_lat = 0;
@@ -178,7 +181,8 @@ double NavigationStore::Modified_Haversine(double lat1, double lon1, double lat2
     const double r = std::sqrt(bs * bs + ac * ac);
     const double sdLat = std::sin((p2 - p1) / 2), sdLon = std::sin((lon2 - lon1) * k / 2);
     // Rounding can push h a hair past 1 for antipodes; sqrt(1 - h) must stay real.
-    const double h = std::clamp(sdLat * sdLat + std::cos(p1) * std::cos(p2) * sdLon * sdLon, 0.0, 1.0);
+    const double h =
+        std::clamp(sdLat * sdLat + std::cos(p1) * std::cos(p2) * sdLon * sdLon, 0.0, 1.0);
     return 2 * r * std::atan2(std::sqrt(h), std::sqrt(1 - h));
 }
 
@@ -216,8 +220,7 @@ NavError NavigationStore::CalculateHeadings(const GeographicLib::Geodesic& geode
                 GeographicLib::UTMUPS::Reverse(zoneNumber, north, nav_x[i], nav_y[i], lat, lon);
                 lastLat = lat;
                 lastLon = lon;
-            } catch (const GeographicLib::GeographicErr&) {
-            }
+            } catch (const GeographicLib::GeographicErr&) {}
         }
         rawLat[i] = lastLat;
         rawLon[i] = lastLon;
@@ -240,7 +243,8 @@ NavError NavigationStore::CalculateHeadings(const GeographicLib::Geodesic& geode
 }
 
 void NavigationStore::headingsAlongTrack(const GeographicLib::Geodesic& geodesic,
-                                         const std::vector<double>& lats, const std::vector<double>& lons,
+                                         const std::vector<double>& lats,
+                                         const std::vector<double>& lons,
                                          std::vector<double>& heading) {
     const std::size_t n = std::min(lats.size(), lons.size());
     heading.assign(n, 0.0);
@@ -252,7 +256,9 @@ void NavigationStore::headingsAlongTrack(const GeographicLib::Geodesic& geodesic
         geodesic.Inverse(lats[from], lons[from], lats[to], lons[to], s12, azi1, azi2);
         return azi1;
     };
-    auto coincide = [&](std::size_t a, std::size_t b) { return lats[a] == lats[b] && lons[a] == lons[b]; };
+    auto coincide = [&](std::size_t a, std::size_t b) {
+        return lats[a] == lats[b] && lons[a] == lons[b];
+    };
 
     if (n == 2) {
         // No interior trace to take a heading from: both ends take the one segment's.
@@ -305,7 +311,8 @@ NavError NavigationStore::ConvertBackToUTMifNeeded(std::vector<double>& x, std::
         try {
             int z;
             bool northp;
-            GeographicLib::UTMUPS::Forward(y[i], x[i], z, northp, east[i], northing[i], std::abs(zone_));
+            GeographicLib::UTMUPS::Forward(y[i], x[i], z, northp, east[i], northing[i],
+                                           std::abs(zone_));
             if (southSetting && northp) northing[i] += falseNorthingSouth;
             if (!southSetting && !northp) northing[i] -= falseNorthingSouth;
         } catch (const GeographicLib::GeographicErr&) {
@@ -326,7 +333,8 @@ bool NavigationStore::preferUtmProjection() const {
 
 NavigationStore::CoordinateCheck NavigationStore::checkCoordinateSystem() const {
     CoordinateCheck check;
-    check.projected = std::any_of(nav_y.begin(), nav_y.end(), [](double v) { return std::fabs(v) > 90.0; });
+    check.projected =
+        std::any_of(nav_y.begin(), nav_y.end(), [](double v) { return std::fabs(v) > 90.0; });
     if (check.projected && zone_ == 0) check.reminder = utmReminderMessage;
     return check;
 }

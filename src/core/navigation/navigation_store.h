@@ -71,15 +71,17 @@ public:
     static double Modified_Haversine(double lat1, double lon1, double lat2, double lon2);
     // Fills lats/lons with the smoothed geographic track and heading with degrees clockwise
     // from north, one per trace.
-    NavError CalculateHeadings(const GeographicLib::Geodesic& geodesic, std::vector<double>& heading,
-                               std::vector<double>& lats, std::vector<double>& lons) const;
+    NavError CalculateHeadings(const GeographicLib::Geodesic& geodesic,
+                               std::vector<double>& heading, std::vector<double>& lats,
+                               std::vector<double>& lons) const;
     // Half-width of the smoothing window at trace i of n (a negative s counts as 0).
     static std::size_t smoothingHalfWidth(std::size_t i, std::size_t n, int s);
     // Headings of a (smoothed) track: the azimuth from trace j-1 to j+1 at every interior
     // trace, 0 next to a position at exactly 0,0, the previous heading where j-1 and j+1
     // coincide; the ends repeat their neighbours.
-    static void headingsAlongTrack(const GeographicLib::Geodesic& geodesic, const std::vector<double>& lats,
-                                   const std::vector<double>& lons, std::vector<double>& heading);
+    static void headingsAlongTrack(const GeographicLib::Geodesic& geodesic,
+                                   const std::vector<double>& lats, const std::vector<double>& lons,
+                                   std::vector<double>& heading);
     // A side-scan target beside the track at trace k: two-way time v (signed: negative lies at
     // heading + 90 degrees, positive at heading - 90), datum time d at k, sound speed c in m/s;
     // arrays from CalculateHeadings. `sideTime`, when given, decides the side instead of v

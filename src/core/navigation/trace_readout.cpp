@@ -25,8 +25,8 @@ std::string fixed(double v, int decimals) {
 
 std::optional<TraceReadout> traceReadout(const JPEG2000_SEGY* jp2, const NavigationStore& store,
                                          double x, double y) {
-    if (!jp2 || !jp2->FileInfo || !jp2->FileInfo->bounding_box || !jp2->FileInfo->input_file_contents ||
-        !jp2->FileInfo->input_file_contents->segy_contents)
+    if (!jp2 || !jp2->FileInfo || !jp2->FileInfo->bounding_box ||
+        !jp2->FileInfo->input_file_contents || !jp2->FileInfo->input_file_contents->segy_contents)
         return std::nullopt;
     const BoundingBox& box = *jp2->FileInfo->bounding_box;
     const auto& traces = jp2->FileInfo->input_file_contents->segy_contents->binary_trace;
@@ -43,11 +43,11 @@ std::optional<TraceReadout> traceReadout(const JPEG2000_SEGY* jp2, const Navigat
         // The store's own ticks: reading the day number back could land a tick before the
         // whole second and show the second before.
         r.dateTicks = store.nav_t[trace].ticks;
-        r.text = "JD " + std::to_string(dayOfYear(r.dateTicks)) + " Date : " +
-                 dayMonthYearText(r.dateTicks) + " ";
+        r.text = "JD " + std::to_string(dayOfYear(r.dateTicks)) +
+                 " Date : " + dayMonthYearText(r.dateTicks) + " ";
     }
-    r.text += " Trace : " + std::to_string(trace) + "  TWT : " + fixed(y, 2) + " msec  Depth : " +
-              fixed(y * 0.75, 2) + " m ";
+    r.text += " Trace : " + std::to_string(trace) + "  TWT : " + fixed(y, 2) +
+              " msec  Depth : " + fixed(y * 0.75, 2) + " m ";
 
     const BinaryTrace& first = traces.front();
     const TracePosition p = tracePosition(traces[trace], first);
@@ -55,26 +55,28 @@ std::optional<TraceReadout> traceReadout(const JPEG2000_SEGY* jp2, const Navigat
     r.longitude = p.x;
     // The latitude carries its own hemisphere letter: "-12.5 N" would read as the north.
     const std::string latText = fixed(std::fabs(r.latitude), 8) + (r.latitude < 0 ? " S " : " N ");
-    if (r.longitude < 0)
-        r.text += " Position : " + latText + fixed(-r.longitude, 8) + " W";
-    else
-        r.text += " Position : " + latText + fixed(r.longitude, 8) + "E";
+    if (r.longitude < 0) r.text += " Position : " + latText + fixed(-r.longitude, 8) + " W";
+    else r.text += " Position : " + latText + fixed(r.longitude, 8) + "E";
 
     if (first.trace_id_code == 25) {
-        const float heading = static_cast<float>(OV_TRACE_FIELD(traces[trace], first, heading)) / 10.0f;
+        const float heading =
+            static_cast<float>(OV_TRACE_FIELD(traces[trace], first, heading)) / 10.0f;
         const float roll = static_cast<float>(OV_TRACE_FIELD(traces[trace], first, roll)) / 10.0f;
         const float pitch = static_cast<float>(OV_TRACE_FIELD(traces[trace], first, pitch)) / 10.0f;
-        r.text += " H : " + fixed(heading, 1) + " R  :  " + fixed(roll, 1) + "  P  : " + fixed(pitch, 1);
+        r.text +=
+            " H : " + fixed(heading, 1) + " R  :  " + fixed(roll, 1) + "  P  : " + fixed(pitch, 1);
     }
 
     double lat = r.latitude, lon = r.longitude;
     if (p.projected()) {
         if (store.zone() == 0) {
-            r.ggaProblem = "The position is projected (UTM) and no UTM zone is set; no GGA sentence";
+            r.ggaProblem =
+                "The position is projected (UTM) and no UTM zone is set; no GGA sentence";
             return r;
         }
         try {
-            GeographicLib::UTMUPS::Reverse(std::abs(store.zone()), store.zone() > 0, p.x, p.y, lat, lon);
+            GeographicLib::UTMUPS::Reverse(std::abs(store.zone()), store.zone() > 0, p.x, p.y, lat,
+                                           lon);
         } catch (const GeographicLib::GeographicErr&) {
             r.ggaProblem = "The position lies outside UTM zone " + std::to_string(store.zone()) +
                            "; no GGA sentence";

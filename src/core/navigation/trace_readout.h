@@ -14,8 +14,8 @@ namespace ov {
 struct TraceReadout {
     std::string text;
     std::size_t trace = 0;
-    double latitude = 0;   // Y of the trace header (northing for projected files)
-    double longitude = 0;  // X of the trace header (easting for projected files)
+    double latitude = 0;         // Y of the trace header (northing for projected files)
+    double longitude = 0;        // X of the trace header (easting for projected files)
     std::int64_t dateTicks = 0;  // the trace time, or 0 when the file has no times
     std::optional<std::string> gga;
     // Why there is no sentence (a projected position without zone, or no geographic position).

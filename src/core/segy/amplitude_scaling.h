@@ -8,9 +8,9 @@ namespace ov {
 //     s * (2^b - 2) / (2^P * g)
 // with b = number_of_significant_bits_in_input_stream and g = transform_gain. We take b = P
 // and choose g so that this is s * step: g = (2^P - 2) / (2^P * step). The step is 1 when the
-// amplitudes are whole numbers that fit the sample range [-2^(P-1), 2^(P-1) - 1] (integer formats, and float files
-// holding integers), so those convert exactly; otherwise the largest absolute amplitude maps
-// to 2^(P-1) - 1 and every amplitude comes back within step / 2.
+// amplitudes are whole numbers that fit the sample range [-2^(P-1), 2^(P-1) - 1] (integer
+// formats, and float files holding integers), so those convert exactly; otherwise the largest
+// absolute amplitude maps to 2^(P-1) - 1 and every amplitude comes back within step / 2.
 class AmplitudeScaling {
 public:
     // From the smallest and largest amplitude and whether every amplitude is a whole number.

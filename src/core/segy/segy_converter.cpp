@@ -47,7 +47,8 @@ private:
 std::string checkOptions(const SegyConvertOptions& o) {
     if (o.precision < 8 || o.precision > 24) return "the precision must be 8 to 24 bits";
     if (o.levels < -1 || o.levels > 32) return "the number of wavelet levels must be 0 to 32";
-    if (o.tileSize != 0 && o.tileSize < 64) return "tiles must be at least 64 samples wide (or 0 for one tile)";
+    if (o.tileSize != 0 && o.tileSize < 64)
+        return "tiles must be at least 64 samples wide (or 0 for one tile)";
     if (!o.lossless && !(o.rate > 0 && o.rate < o.precision))
         return "the rate must lie between 0 and the precision (" + std::to_string(o.precision) +
                " bits per sample)";
@@ -109,20 +110,24 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
     std::vector<std::uint32_t> lengths(traces->size());
     for (std::size_t i = 0; i < lengths.size(); ++i) lengths[i] = reader->traceSampleCount(i);
     const std::uint32_t interval = reader->sampleIntervalUsec();
-    SegyImageLayout layout = SegyImageLayout::fromTraceHeaders(*traces, lengths, interval, o.alignDelays);
+    SegyImageLayout layout =
+        SegyImageLayout::fromTraceHeaders(*traces, lengths, interval, o.alignDelays);
     if (layout.height > std::max<std::uint64_t>(16ull * samples, samples + 20000ull)) {
         result.warnings.push_back("the recording delays vary too much (the image would have " +
                                   std::to_string(layout.height) +
                                   " rows): every trace starts at the top of the image");
         layout = SegyImageLayout::fromTraceHeaders(*traces, std::move(lengths), interval, false);
     } else if (layout.aligned()) {
-        result.warnings.push_back("the recording delay changes along the line: traces are placed "
-                                  "on a common time grid of " + std::to_string(layout.height) +
-                                  " rows from " + std::to_string(layout.minimumDelayMs) + " ms");
+        result.warnings.push_back(
+            "the recording delay changes along the line: traces are placed "
+            "on a common time grid of " +
+            std::to_string(layout.height) + " rows from " + std::to_string(layout.minimumDelayMs) +
+            " ms");
     }
     if (layout.roundedDelays)
-        result.warnings.push_back("some delays are not whole sample intervals apart: those traces "
-                                  "are placed at the nearest row");
+        result.warnings.push_back(
+            "some delays are not whole sample intervals apart: those traces "
+            "are placed at the nearest row");
 
     // Integer samples that fit the image range need no scan: they convert exactly.
     const auto format = reader->sampleFormat();
@@ -140,7 +145,10 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
             if (!n) return R::failure(n.error());
             for (std::uint32_t i = 0; i < count; ++i) {
                 const double v = buffer[i];
-                if (!std::isfinite(v)) { ++nonFinite; continue; }
+                if (!std::isfinite(v)) {
+                    ++nonFinite;
+                    continue;
+                }
                 minimum = std::min(minimum, v), maximum = std::max(maximum, v);
                 if (allIntegers && v != std::nearbyint(v)) allIntegers = false;
             }
@@ -152,7 +160,8 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
     if (nonFinite)
         result.warnings.push_back(std::to_string(nonFinite) +
                                   " samples are not numbers or infinite: stored as 0 or the limit");
-    const AmplitudeScaling scaling = AmplitudeScaling::choose(minimum, maximum, allIntegers, o.precision);
+    const AmplitudeScaling scaling =
+        AmplitudeScaling::choose(minimum, maximum, allIntegers, o.precision);
 
     const int width = static_cast<int>(traceCount);
     const int height = static_cast<int>(layout.height);
@@ -171,7 +180,8 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
     int levels = eo.levels;
     while (levels > 0 && ((1 << levels) > tw || (1 << levels) > th)) --levels;
 
-    const Jp2SampleSource source = [&](int x, int y, int w, int h, std::int32_t* out, std::string& error) {
+    const Jp2SampleSource source = [&](int x, int y, int w, int h, std::int32_t* out,
+                                       std::string& error) {
         std::fill(out, out + std::size_t(w) * h, scaling.toSample(0));
         for (int c = 0; c < w; ++c) {
             const std::uint64_t trace = static_cast<std::uint64_t>(x + c);
@@ -197,8 +207,8 @@ Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std:
         return true;
     };
     const Jp2Progress encodeProgress = [&](int done, int total) {
-        return !progress ||
-               progress("encoding", static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total));
+        return !progress || progress("encoding", static_cast<std::uint64_t>(done),
+                                     static_cast<std::uint64_t>(total));
     };
     auto encoded = encodeJp2(tempFile.path(), width, height, eo, source, encodeProgress);
     if (!encoded) return R::failure(encoded.error());

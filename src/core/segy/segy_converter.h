@@ -16,8 +16,8 @@ struct SegyConvertOptions {
     int levels = -1;
     int tileSize = 1024;  // square tiles; 0 = the whole image in one tile
     bool lossless = true;
-    double rate = 0;  // lossy: target bits per sample
-    int threads = 0;  // OpenJPEG worker threads; 0 = one per core
+    double rate = 0;         // lossy: target bits per sample
+    int threads = 0;         // OpenJPEG worker threads; 0 = one per core
     bool overwrite = false;  // replace an existing output file
     // Place traces of differing delays on one time grid (true), or keep row r = sample r.
     bool alignDelays = true;
@@ -29,7 +29,7 @@ struct SegyConversion {
     std::uint32_t samplesPerTrace = 0;
     std::uint32_t imageHeight = 0;
     int levels = 0;
-    double step = 1;            // amplitude of one image sample unit
+    double step = 1;  // amplitude of one image sample unit
     double transformGain = 0;
     std::uint64_t fileSize = 0;
     std::vector<std::string> warnings;

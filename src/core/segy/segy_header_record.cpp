@@ -15,10 +15,11 @@ namespace {
 
 // Fields every trace carries, because they tell where and when the trace is.
 #define OV_ALWAYS_CARRIED(X)                                                                  \
-    X(trace_in_line) X(trace_in_file) X(year_data_recorded) X(day) X(hr) X(min) X(sec) X(msec) \
-    X(tx_x) X(tx_y) X(rx_x) X(rx_y) X(scalar_multiplier_7172) X(coordinate_units)              \
-    X(delay_record_time) X(water_depth_at_tx) X(water_depth_at_rx) X(scalar_multiplier_6970)   \
-    X(number_of_samples_in_trace) X(sample_interval_usec) X(trc_num)
+    X(trace_in_line)                                                                          \
+    X(trace_in_file) X(year_data_recorded) X(day) X(hr) X(min) X(sec) X(msec) X(tx_x) X(tx_y) \
+        X(rx_x) X(rx_y) X(scalar_multiplier_7172) X(coordinate_units) X(delay_record_time)    \
+            X(water_depth_at_tx) X(water_depth_at_rx) X(scalar_multiplier_6970)               \
+                X(number_of_samples_in_trace) X(sample_interval_usec) X(trc_num)
 
 }  // namespace
 
@@ -34,13 +35,13 @@ void dropFieldsCarriedByTheFirstTrace(std::vector<BinaryTrace>& traces) {
     if (t.name##Specified && first.name##Specified && t.name == first.name) \
         t.name##Specified = false;
         OV_SEGY_TRACE_HEADER_FIELDS(OV_DROP)
-        OV_DROP(0, taper) OV_DROP(0, TriggerInterval) OV_DROP(0, heading) OV_DROP(0, roll)
-        OV_DROP(0, pitch)
+        OV_DROP(0, taper)
+        OV_DROP(0, TriggerInterval) OV_DROP(0, heading) OV_DROP(0, roll) OV_DROP(0, pitch)
 #undef OV_DROP
 #define OV_RESTORE(name) t.name##Specified = keep_##name;
-        OV_ALWAYS_CARRIED(OV_RESTORE)
+            OV_ALWAYS_CARRIED(OV_RESTORE)
 #undef OV_RESTORE
-        if (t.trace_data == first.trace_data) t.trace_data.clear();
+                if (t.trace_data == first.trace_data) t.trace_data.clear();
         if (t.reserved == first.reserved) t.reserved.clear();
     }
 }
@@ -52,8 +53,8 @@ DateTime traceRecordingTime(const BinaryTrace& t) {
     if (year <= 0 || year > 9999 || t.day == 0 || t.day > 366 || t.hr > 23 || t.min > 59 ||
         t.sec > 60)
         return dt;
-    const std::int64_t ms = ((std::int64_t(t.hr) * 60 + t.min) * 60 + t.sec) * 1000 +
-                            (t.msecSpecified ? t.msec : 0);
+    const std::int64_t ms =
+        ((std::int64_t(t.hr) * 60 + t.min) * 60 + t.sec) * 1000 + (t.msecSpecified ? t.msec : 0);
     dt.ticks = ticksFromDate(year, 1, 1) + (std::int64_t(t.day) - 1) * DateTime::ticksPerDay +
                ms * (DateTime::ticksPerSecond / 1000);
     return dt;
@@ -71,17 +72,24 @@ bool traceGeographicPosition(const BinaryTrace& t, double& lon, double& lat) {
 }
 
 JPEG2000_SEGY buildSegyHeaderRecord(const SegyReader& reader, std::vector<BinaryTrace> traces,
-                                    const SegyImageLayout& layout,
-                                    const AmplitudeScaling& scaling, const SegyCodingFacts& coding) {
+                                    const SegyImageLayout& layout, const AmplitudeScaling& scaling,
+                                    const SegyCodingFacts& coding) {
     const std::uint32_t samples = reader.samplesPerTrace();
     const std::uint32_t interval = reader.sampleIntervalUsec();
 
     BoundingBox bb;
     for (const auto& t : traces)
-        if (DateTime d = traceRecordingTime(t); !d.isUnset()) { bb.starttime = d; break; }
+        if (DateTime d = traceRecordingTime(t); !d.isUnset()) {
+            bb.starttime = d;
+            break;
+        }
     for (auto it = traces.rbegin(); it != traces.rend(); ++it)
-        if (DateTime d = traceRecordingTime(*it); !d.isUnset()) { bb.endtime = d; break; }
-    double south = std::numeric_limits<double>::infinity(), north = -south, west = south, east = -south;
+        if (DateTime d = traceRecordingTime(*it); !d.isUnset()) {
+            bb.endtime = d;
+            break;
+        }
+    double south = std::numeric_limits<double>::infinity(), north = -south, west = south,
+           east = -south;
     for (const auto& t : traces) {
         double lon, lat;
         if (!traceGeographicPosition(t, lon, lat)) continue;
@@ -102,7 +110,8 @@ JPEG2000_SEGY buildSegyHeaderRecord(const SegyReader& reader, std::vector<Binary
 
     JPEG2000CompressionParameters cp;
     cp.transform_gain = scaling.transformGain();
-    cp.number_of_significant_bits_in_input_stream = static_cast<std::uint8_t>(scaling.significantBits());
+    cp.number_of_significant_bits_in_input_stream =
+        static_cast<std::uint8_t>(scaling.significantBits());
     cp.number_of_bits_per_sample_in_encoding = static_cast<float>(coding.bitsPerSample);
     cp.input_trace_bipolar = true;
     cp.minimum_trace_delaymsec = layout.minimumDelayMs;

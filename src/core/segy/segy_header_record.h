@@ -12,7 +12,7 @@ namespace ov {
 
 // What the header record says about the coding of the image.
 struct SegyCodingFacts {
-    int levels = 0;            // wavelet levels in the codestream
+    int levels = 0;  // wavelet levels in the codestream
     bool lossless = true;
     double bitsPerSample = 0;  // lossy: the target rate; lossless: the precision
 };
@@ -31,8 +31,8 @@ struct SegyCodingFacts {
 // the traces as read, i.e. what the file size proves; the reader's warnings name any header
 // that said otherwise. Everything else is the file's own value.
 JPEG2000_SEGY buildSegyHeaderRecord(const SegyReader& reader, std::vector<BinaryTrace> traces,
-                                    const SegyImageLayout& layout,
-                                    const AmplitudeScaling& scaling, const SegyCodingFacts& coding);
+                                    const SegyImageLayout& layout, const AmplitudeScaling& scaling,
+                                    const SegyCodingFacts& coding);
 
 // Leaves out, in traces after the first, the fields the first trace already gives (as above).
 void dropFieldsCarriedByTheFirstTrace(std::vector<BinaryTrace>& traces);

@@ -30,8 +30,10 @@ std::uint16_t word16(const std::uint8_t* p, bool be) {
 }
 
 std::uint32_t word32(const std::uint8_t* p, bool be) {
-    return be ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3])
-              : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
+    return be ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+                 p[3])
+              : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 |
+                 p[0]);
 }
 
 bool supportedFormat(unsigned code) {
@@ -95,7 +97,8 @@ bool SegyReader::walkVariableLengths(const SegyReader& r, std::uint64_t offset,
     };
     while (offset < r.fileSize_) {
         std::uint8_t word[2];
-        if (offset + segyTraceHeaderSize > r.fileSize_ || !r.readAt(offset + 114, word, 2)) return giveUp();
+        if (offset + segyTraceHeaderSize > r.fileSize_ || !r.readAt(offset + 114, word, 2))
+            return giveUp();
         const std::uint16_t n = word16(word, r.bigEndian_);
         if (n == 0) return giveUp();  // not a trace: the walk has gone astray
         offsets.push_back(offset);
@@ -146,9 +149,12 @@ SegyReader::~SegyReader() {
 
 int SegyReader::bytesPerSample() const {
     switch (format_) {
-        case Int16: return 2;
-        case Int8: return 1;
-        default: return 4;
+    case Int16:
+        return 2;
+    case Int8:
+        return 1;
+    default:
+        return 4;
     }
 }
 
@@ -192,8 +198,9 @@ Result<SegyReader> SegyReader::open(const std::string& path) {
     else if (definedFormat(word16(bin + 24, true))) be = true;
     else if (definedFormat(word16(bin + 24, false))) be = false;
     else {
-        return R::failure(path + " is not a SEG-Y file: its binary header holds no sample format "
-                                 "code (bytes 3225-3226 read " +
+        return R::failure(path +
+                          " is not a SEG-Y file: its binary header holds no sample format "
+                          "code (bytes 3225-3226 read " +
                           std::to_string(word16(bin + 24, true)) + " big-endian, " +
                           std::to_string(word16(bin + 24, false)) + " little-endian)");
     }
@@ -272,13 +279,15 @@ Result<SegyReader> SegyReader::open(const std::string& path) {
         l.traceInterval = word16(first + 116, be);
 
         const auto fits = [&](std::uint32_t n) {
-            return n > 0 && remaining % (segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample()) == 0;
+            return n > 0 &&
+                   remaining % (segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample()) == 0;
         };
         // Sample count: the one whose trace length divides the data into whole traces, the
         // binary header's first. When the first trace header says otherwise, the traces may
         // differ in length: that is so when their own counts lead exactly to the end.
-        const std::uint32_t fixed = fits(binarySamples) ? binarySamples
-                                    : fits(l.traceSamples) ? l.traceSamples : 0;
+        const std::uint32_t fixed = fits(binarySamples)    ? binarySamples
+                                    : fits(l.traceSamples) ? l.traceSamples
+                                                           : 0;
         if (fixed && fixed == l.traceSamples) l.samples = fixed;
         else if (walkVariableLengths(r, offset, l.offsets, l.counts))
             l.samples = *std::max_element(l.counts.begin(), l.counts.end());
@@ -286,11 +295,13 @@ Result<SegyReader> SegyReader::open(const std::string& path) {
         else {
             const std::uint32_t n = binarySamples ? binarySamples : l.traceSamples;
             if (n == 0) {
-                l.error = path + " is not a usable SEG-Y file: the binary header and the first "
-                                 "trace header both give 0 samples per trace";
+                l.error = path +
+                          " is not a usable SEG-Y file: the binary header and the first "
+                          "trace header both give 0 samples per trace";
                 return l;
             }
-            const std::uint64_t traceBytes = segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample();
+            const std::uint64_t traceBytes =
+                segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample();
             const std::uint64_t whole = remaining / traceBytes;
             l.error = path + " is truncated or damaged: after " + std::to_string(whole) +
                       " whole traces of " + std::to_string(n) + " samples (" +
@@ -344,17 +355,19 @@ Result<SegyReader> SegyReader::open(const std::string& path) {
     // Sample interval: the file size cannot prove it, so the binary header's when it has one.
     r.intervalUsec_ = binaryInterval ? binaryInterval : traceInterval;
     if (r.intervalUsec_ == 0)
-        r.warnings_.push_back("neither the binary header nor the first trace header gives a sample "
-                              "interval: trace times cannot be computed");
+        r.warnings_.push_back(
+            "neither the binary header nor the first trace header gives a sample "
+            "interval: trace times cannot be computed");
     else if (binaryInterval != traceInterval)
         r.warnings_.push_back("the binary header gives a sample interval of " +
                               std::to_string(binaryInterval) + " us, the first trace header " +
                               std::to_string(traceInterval) + " us; using " +
                               std::to_string(r.intervalUsec_) + " us");
 
-    r.traces_ = r.variableLength()
-                    ? r.offsets_.size()
-                    : remaining / (segyTraceHeaderSize + std::uint64_t(r.samples_) * r.bytesPerSample());
+    r.traces_ =
+        r.variableLength()
+            ? r.offsets_.size()
+            : remaining / (segyTraceHeaderSize + std::uint64_t(r.samples_) * r.bytesPerSample());
     return r;
 }
 
@@ -389,35 +402,37 @@ Result<std::vector<BinaryTrace>> SegyReader::traceHeaders(
 Result<std::size_t> SegyReader::readSamples(std::uint64_t index, std::uint32_t first,
                                             std::uint32_t count, double* out) const {
     using R = Result<std::size_t>;
-    if (index >= traces_ || first > traceSampleCount(index) || count > traceSampleCount(index) - first)
+    if (index >= traces_ || first > traceSampleCount(index) ||
+        count > traceSampleCount(index) - first)
         return R::failure("samples " + std::to_string(first) + "+" + std::to_string(count) +
                           " of trace " + std::to_string(index) + " are outside " + path_);
     const int bps = bytesPerSample();
     std::vector<std::uint8_t> raw(std::size_t(count) * bps);
-    if (!readAt(traceOffset(index) + segyTraceHeaderSize + std::uint64_t(first) * bps,
-                raw.data(), raw.size()))
-        return R::failure("cannot read the samples of trace " + std::to_string(index) + " of " + path_);
+    if (!readAt(traceOffset(index) + segyTraceHeaderSize + std::uint64_t(first) * bps, raw.data(),
+                raw.size()))
+        return R::failure("cannot read the samples of trace " + std::to_string(index) + " of " +
+                          path_);
     const std::uint8_t* p = raw.data();
     const bool be = bigEndian_;
     switch (format_) {
-        case IbmFloat:
-            for (std::uint32_t i = 0; i < count; ++i) out[i] = ibmToDouble(word32(p + 4 * i, be));
-            break;
-        case Int32:
-            for (std::uint32_t i = 0; i < count; ++i)
-                out[i] = static_cast<std::int32_t>(word32(p + 4 * i, be));
-            break;
-        case Int16:
-            for (std::uint32_t i = 0; i < count; ++i)
-                out[i] = static_cast<std::int16_t>(word16(p + 2 * i, be));
-            break;
-        case IeeeFloat:
-            for (std::uint32_t i = 0; i < count; ++i)
-                out[i] = std::bit_cast<float>(word32(p + 4 * i, be));
-            break;
-        case Int8:
-            for (std::uint32_t i = 0; i < count; ++i) out[i] = static_cast<std::int8_t>(p[i]);
-            break;
+    case IbmFloat:
+        for (std::uint32_t i = 0; i < count; ++i) out[i] = ibmToDouble(word32(p + 4 * i, be));
+        break;
+    case Int32:
+        for (std::uint32_t i = 0; i < count; ++i)
+            out[i] = static_cast<std::int32_t>(word32(p + 4 * i, be));
+        break;
+    case Int16:
+        for (std::uint32_t i = 0; i < count; ++i)
+            out[i] = static_cast<std::int16_t>(word16(p + 2 * i, be));
+        break;
+    case IeeeFloat:
+        for (std::uint32_t i = 0; i < count; ++i)
+            out[i] = std::bit_cast<float>(word32(p + 4 * i, be));
+        break;
+    case Int8:
+        for (std::uint32_t i = 0; i < count; ++i) out[i] = static_cast<std::int8_t>(p[i]);
+        break;
     }
     return std::size_t(count);
 }

@@ -24,7 +24,8 @@ std::string shortestNumber(double v) {
 std::string timeOfDay(std::int64_t ticks) {
     const std::int64_t secs = ticks / DateTime::ticksPerSecond;
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", int((secs / 3600) % 24), int((secs / 60) % 60), int(secs % 60));
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", int((secs / 3600) % 24), int((secs / 60) % 60),
+                  int(secs % 60));
     return buf;
 }
 
@@ -122,7 +123,9 @@ TimeLabels timeLabels(const std::vector<std::int64_t>& t, double increment) {
             }
             while (i <= n && ts > t[i]) ++i;
             if (i <= n)
-                out.labels.push_back({double(i - 1) + frac(double(ts - t[i - 1]), double(t[i] - t[i - 1])), timeOfDay(ts)});
+                out.labels.push_back(
+                    {double(i - 1) + frac(double(ts - t[i - 1]), double(t[i] - t[i - 1])),
+                     timeOfDay(ts)});
         }
     } else {
         // Times run backwards: find the pair of traces around each label time from the end.
@@ -137,7 +140,9 @@ TimeLabels timeLabels(const std::vector<std::int64_t>& t, double increment) {
             first = false;
             while (i >= 1 && ts > t[i - 1]) --i;
             if (i >= 1 && i <= n)
-                out.labels.push_back({double(i - 1) + frac(double(t[i - 1] - ts), double(t[i - 1] - t[i])), timeOfDay(ts)});
+                out.labels.push_back(
+                    {double(i - 1) + frac(double(t[i - 1] - ts), double(t[i - 1] - t[i])),
+                     timeOfDay(ts)});
         }
     }
     return out;
@@ -170,7 +175,8 @@ DistanceLabels distanceLabels(const std::vector<double>& d, double increment) {
         while (i <= n && v > d[i]) ++i;
         if (i <= n) {
             const double den = d[i] - d[i - 1];
-            out.labels.push_back({double(i - 1) + (den == 0 ? 0.0 : (v - d[i - 1]) / den), shortestNumber(v)});
+            out.labels.push_back(
+                {double(i - 1) + (den == 0 ? 0.0 : (v - d[i - 1]) / den), shortestNumber(v)});
         }
     }
     return out;
@@ -180,7 +186,8 @@ std::vector<AxisLabel> depthLabels(double leftMin, double leftMax, double inc, d
     std::vector<AxisLabel> out;
     if (!(inc > 0) || !(c > 0)) return out;
     const double k = c / 2000;
-    for (double v = roundEven(k * leftMin / inc) * inc; v <= k * leftMax && out.size() < kMaxLabels; v += inc)
+    for (double v = roundEven(k * leftMin / inc) * inc; v <= k * leftMax && out.size() < kMaxLabels;
+         v += inc)
         out.push_back({v / k, shortestNumber(v)});
     return out;
 }

@@ -24,10 +24,10 @@ void RoundedIntervalInM(std::int64_t& dt);
 int timeIncrementForTenth(std::int64_t n);
 
 struct InitialIncrements {
-    double depth = 10;      // metres
+    double depth = 10;  // metres
     double trace = 100;
-    double distance = 1000; // metres
-    double time = 1;        // minutes
+    double distance = 1000;      // metres
+    double time = 1;             // minutes
     bool dropDistances = false;  // the distances are unusable (a line with no length)
 };
 
@@ -42,8 +42,8 @@ std::vector<AxisLabel> traceLabels(std::int64_t numberOfTraces, std::int64_t inc
 
 struct TimeLabels {
     std::vector<AxisLabel> labels;
-    double increment = 0;   // minutes; lowered for short lines
-    bool fineSteps = false; // the increment box then shows 2 decimals and steps of five seconds
+    double increment = 0;    // minutes; lowered for short lines
+    bool fineSteps = false;  // the increment box then shows 2 decimals and steps of five seconds
 };
 
 // Time-of-day labels ("HH:mm:ss") at whole multiples of the increment from the start of the first

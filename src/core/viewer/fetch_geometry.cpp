@@ -22,7 +22,8 @@ int overviewLevel(std::uint32_t numberOfTraces, std::uint32_t paddedTraceLength,
     return std::max(level, 0);
 }
 
-ImageRegion windowRegion(int width, int height, const RegistrationPoints& p1, const RegistrationPoints& p2) {
+ImageRegion windowRegion(int width, int height, const RegistrationPoints& p1,
+                         const RegistrationPoints& p2) {
     ImageRegion r;
     const double dx = p1.x1 - p1.x0, dy = p1.y0 - p1.y1;
     if (dx == 0 || dy == 0) return r;
@@ -53,7 +54,8 @@ AxisRange zoomRange(double min, double max, double factor, double sectionMin, do
     return r;
 }
 
-AxisRange shiftRange(double min, double max, double fraction, double sectionMin, double sectionMax) {
+AxisRange shiftRange(double min, double max, double fraction, double sectionMin,
+                     double sectionMax) {
     if (std::abs(fraction) <= 0.001) return {min, max};
     const double extent = max - min;
     AxisRange r;

@@ -29,7 +29,8 @@ int overviewLevel(std::uint32_t numberOfTraces, std::uint32_t paddedTraceLength,
 
 // Region of the image under the visible extent p2 of a section drawn over p1, for an image of
 // width × height full-resolution pixels. Values are truncated toward zero.
-ImageRegion windowRegion(int width, int height, const RegistrationPoints& p1, const RegistrationPoints& p2);
+ImageRegion windowRegion(int width, int height, const RegistrationPoints& p1,
+                         const RegistrationPoints& p2);
 
 // Resolution level of the window image for a region of columns × rows on W × H pixels.
 int windowLevel(int columns, int rows, int W, int H, bool bestQuality);

@@ -31,10 +31,12 @@ Result<RenderRequest> parseRenderRequest(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto pair = [&](const char* what, std::optional<std::pair<double, double>>& out) -> std::string {
+        auto pair = [&](const char* what,
+                        std::optional<std::pair<double, double>>& out) -> std::string {
             double x, y;
             if (i + 2 >= args.size()) return std::string(what) + " needs two numbers";
-            if (!number(args[i + 1], x) || !number(args[i + 2], y)) return std::string(what) + " needs two numbers";
+            if (!number(args[i + 1], x) || !number(args[i + 2], y))
+                return std::string(what) + " needs two numbers";
             out = std::make_pair(x, y);
             i += 2;
             return {};
@@ -47,9 +49,11 @@ Result<RenderRequest> parseRenderRequest(const std::vector<std::string>& args) {
             const std::string& s = args[++i];
             const auto x = s.find('x');
             double w, h;
-            if (x == std::string::npos || !number(s.substr(0, x), w) || !number(s.substr(x + 1), h) || w < 50 ||
-                h < 50 || w > 20000 || h > 20000 || w != std::floor(w) || h != std::floor(h))
-                return R::failure("--size needs WxH in whole pixels from 50 to 20000, not '" + s + "'");
+            if (x == std::string::npos || !number(s.substr(0, x), w) ||
+                !number(s.substr(x + 1), h) || w < 50 || h < 50 || w > 20000 || h > 20000 ||
+                w != std::floor(w) || h != std::floor(h))
+                return R::failure("--size needs WxH in whole pixels from 50 to 20000, not '" + s +
+                                  "'");
             r.width = int(w);
             r.height = int(h);
         } else if (a == "--best-quality") {

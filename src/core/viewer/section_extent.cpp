@@ -7,13 +7,15 @@ namespace ov {
 namespace {
 
 const std::vector<BinaryTrace>* traceHeaders(const JPEG2000_SEGY& h) {
-    if (!h.FileInfo || !h.FileInfo->input_file_contents || !h.FileInfo->input_file_contents->segy_contents)
+    if (!h.FileInfo || !h.FileInfo->input_file_contents ||
+        !h.FileInfo->input_file_contents->segy_contents)
         return nullptr;
     return &h.FileInfo->input_file_contents->segy_contents->binary_trace;
 }
 
 std::vector<BinaryTrace>* traceHeaders(JPEG2000_SEGY& h) {
-    return const_cast<std::vector<BinaryTrace>*>(traceHeaders(static_cast<const JPEG2000_SEGY&>(h)));
+    return const_cast<std::vector<BinaryTrace>*>(
+        traceHeaders(static_cast<const JPEG2000_SEGY&>(h)));
 }
 
 }  // namespace
@@ -58,7 +60,8 @@ bool repairFirstTraceTime(JPEG2000_SEGY& header) {
     first.sec = second.sec;
     first.msec = second.msec;
     if (header.FileInfo->bounding_box) {
-        const std::int64_t ms = ((std::int64_t(first.hr) * 60 + first.min) * 60 + first.sec) * 1000 + first.msec;
+        const std::int64_t ms =
+            ((std::int64_t(first.hr) * 60 + first.min) * 60 + first.sec) * 1000 + first.msec;
         header.FileInfo->bounding_box->starttime.ticks =
             ticksFromDate(first.year_data_recorded, 1, 1) +
             (std::int64_t(first.day) - 1) * DateTime::ticksPerDay + ms * 10'000;

@@ -25,8 +25,8 @@ std::string hashFormat(double v, int decimals) {
 std::string stretchText(int imageWidth, int imageHeight, int W, int H, int decimals) {
     W = W == 0 ? 1000 : W;
     H = H == 0 ? 1000 : H;
-    return "Stretch Hor = " + hashFormat(double(imageWidth) / W, decimals) + " Vert = " +
-           hashFormat(double(imageHeight) / H, decimals);
+    return "Stretch Hor = " + hashFormat(double(imageWidth) / W, decimals) +
+           " Vert = " + hashFormat(double(imageHeight) / H, decimals);
 }
 
 }  // namespace ov

@@ -81,7 +81,8 @@ void Form1::buildControls() {
     // Wide enough for the text the clean-up puts there, which the menu bar does not re-measure.
     programUpDateStatusToolStripMenuItem->setMinimumWidth(
         programUpDateStatusToolStripMenuItem->fontMetrics().horizontalAdvance(
-            QStringLiteral("Program version is current")) + 24);
+            QStringLiteral("Program version is current")) +
+        24);
     menuBar()->setCornerWidget(programUpDateStatusToolStripMenuItem, Qt::TopLeftCorner);
     QMenu* config = menuBar()->addMenu(QStringLiteral("Config"));
     config->setObjectName("configToolStripMenuItem");
@@ -146,7 +147,8 @@ void Form1::buildControls() {
     connect(button1, &QPushButton::clicked, this, &Form1::onViewAll);
     connect(button2, &QPushButton::clicked, this, &Form1::onExportSnapshots);
     connect(listBox_input_files, &QListWidget::itemClicked, this, &Form1::onListClicked);
-    connect(listBox_input_files, &QListWidget::itemDoubleClicked, this, &Form1::onListDoubleClicked);
+    connect(listBox_input_files, &QListWidget::itemDoubleClicked, this,
+            &Form1::onListDoubleClicked);
 }
 
 void Form1::showMessage(const QString& text, const QString& caption) {
@@ -178,8 +180,8 @@ void Form1::display_sxml_content(QPlainTextEdit* textField, const QString& path)
     const bool ok = extract_xml_header_class(path);
     textField->clear();
     if (!ok) {
-        textField->setPlainText(path + QStringLiteral(
-                                           ": the header record (sxml box) cannot be read"));
+        textField->setPlainText(path +
+                                QStringLiteral(": the header record (sxml box) cannot be read"));
         return;
     }
     const std::string text =
@@ -190,7 +192,8 @@ void Form1::display_sxml_content(QPlainTextEdit* textField, const QString& path)
 void Form1::startBackgroundCleanup() {
     const std::filesystem::path dir =
         QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
-    cleanup_ = QThread::create([dir] { removeStaleTempFiles(dir, std::chrono::system_clock::now()); });
+    cleanup_ =
+        QThread::create([dir] { removeStaleTempFiles(dir, std::chrono::system_clock::now()); });
     connect(cleanup_, &QThread::finished, this, [this] {
         programUpDateStatusToolStripMenuItem->setText(QStringLiteral("Program version is current"));
         programUpDateStatusToolStripMenuItem->setStyleSheet(QStringLiteral("color: green;"));
@@ -276,7 +279,8 @@ void Form1::openFiles(const std::vector<std::string>& paths) {
         } else if (is_jp2) {
             if (!handToRegistrationTool(path)) return;
         } else {
-            showMessage(path + QStringLiteral(" is not a valid ordovik file "), QStringLiteral("Error"));
+            showMessage(path + QStringLiteral(" is not a valid ordovik file "),
+                        QStringLiteral("Error"));
         }
     }
 }
@@ -294,9 +298,9 @@ void Form1::addFiles(const QStringList& files) {
 }
 
 void Form1::onAddFiles() {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Enter ORDOVIK Files to View"), QString(),
-        QStringLiteral("JP2 Files (*.jp2)"));
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, QStringLiteral("Enter ORDOVIK Files to View"),
+                                      QString(), QStringLiteral("JP2 Files (*.jp2)"));
     if (!files.isEmpty()) addFiles(files);
 }
 

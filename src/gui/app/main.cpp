@@ -19,10 +19,14 @@ namespace {
 
 // Qt's own options (taken by QApplication) and whether each is followed by a value.
 bool isQtOption(const char* a, bool& takesValue) {
-    static const char* withValue[] = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
-                                      "-style", "-stylesheet", "-session", "-display", "-geometry",
-                                      "-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-title",
-                                      "-font", "-qmljsdebugger"};
+    static const char* withValue[] = {"-platform",      "-platformpluginpath",
+                                      "-platformtheme", "-plugin",
+                                      "-style",         "-stylesheet",
+                                      "-session",       "-display",
+                                      "-geometry",      "-qwindowgeometry",
+                                      "-qwindowtitle",  "-qwindowicon",
+                                      "-title",         "-font",
+                                      "-qmljsdebugger"};
     static const char* alone[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
     for (const char* o : withValue)
         if (!std::strcmp(a, o) || (a[0] == '-' && !std::strcmp(a + 1, o))) return takesValue = true;
@@ -36,7 +40,8 @@ QtMessageHandler defaultHandler = nullptr;
 // The offscreen platform says for every window that it cannot propagate size hints; that is
 // no news to someone waiting for frames.
 void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("propagateSizeHints")) || text.contains(QLatin1String("XDG_RUNTIME_DIR")))
+    if (text.contains(QLatin1String("propagateSizeHints")) ||
+        text.contains(QLatin1String("XDG_RUNTIME_DIR")))
         return;
     if (defaultHandler) defaultHandler(type, context, text);
 }
@@ -61,7 +66,8 @@ int main(int argc, char** argv) {
         }
         args.emplace_back(argv[i]);
     }
-    const auto request = ov::parseCommandLine(args, ov::ValueFormat::fromEnvironment().decimalPoint());
+    const auto request =
+        ov::parseCommandLine(args, ov::ValueFormat::fromEnvironment().decimalPoint());
     if (!request) {
         std::fprintf(stderr, "ordovik-viewer: %s\n\n%s", request.error().c_str(),
                      ov::commandLineUsage("ordovik-viewer").c_str());
@@ -87,7 +93,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) defaultHandler = qInstallMessageHandler(quietOffscreen);
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+        defaultHandler = qInstallMessageHandler(quietOffscreen);
     ov::OrdovikApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ordovik"));
     QApplication::setApplicationName(QStringLiteral("ordovik-viewer"));
@@ -101,8 +108,9 @@ int main(int argc, char** argv) {
         return app.exec();
     }
     const QString platform = QApplication::platformName();
-    const bool unattended = request->mode == Mode::SnapshotBatch &&
-                            (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"));
+    const bool unattended =
+        request->mode == Mode::SnapshotBatch &&
+        (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"));
     std::unique_ptr<ov::UnattendedMessages> sink;
     if (unattended) {
         sink = std::make_unique<ov::UnattendedMessages>();

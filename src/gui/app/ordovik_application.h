@@ -16,7 +16,9 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Where caught failures go; the default shows a critical message box. Tests record them.
-    void setFailureHandler(std::function<void(const QString&)> handler) { handler_ = std::move(handler); }
+    void setFailureHandler(std::function<void(const QString&)> handler) {
+        handler_ = std::move(handler);
+    }
     int failureCount() const { return failures_; }
 
 private:

@@ -21,7 +21,8 @@ namespace {
 
 std::size_t traceIndex(double v, std::uint64_t count) {
     if (count == 0 || !(v > 0)) return 0;
-    return static_cast<std::size_t>(std::min<double>(std::floor(v), static_cast<double>(count - 1)));
+    return static_cast<std::size_t>(
+        std::min<double>(std::floor(v), static_cast<double>(count - 1)));
 }
 
 // One frame on the viewer: extent, bottom axis, zoom, header, best-quality redraw.
@@ -54,7 +55,8 @@ int runCommandLineBatch(QWidget& viewer, const QString& typedPath, double soundS
     const std::uint64_t traces = v.traceCount();
     const auto frames = commandLineFrames(traces, tracesPerFrame);
     if (frames.empty()) {
-        report(progressParent, unattended, typedPath + QStringLiteral(" has no traces to save as frames"));
+        report(progressParent, unattended,
+               typedPath + QStringLiteral(" has no traces to save as frames"));
         return 1;
     }
     v.setSoundSpeed(soundSpeed);
@@ -75,11 +77,13 @@ int runCommandLineBatch(QWidget& viewer, const QString& typedPath, double soundS
             return 1;
         }
         progress.setLabelText(QStringLiteral("Frame %1 of %2: traces %3 to %4")
-                                  .arg(i + 1).arg(frames.size())
+                                  .arg(i + 1)
+                                  .arg(frames.size())
                                   .arg(QString::fromStdString(format.general(f.a)))
                                   .arg(QString::fromStdString(format.general(f.b))));
         showFrame(v, typedPath, f, std::nullopt, format);
-        const QString png = QString::fromStdString(commandLineFramePath(typedPath.toStdString(), f));
+        const QString png =
+            QString::fromStdString(commandLineFramePath(typedPath.toStdString(), f));
         if (!v.saveChartPng(png)) {
             report(progressParent, unattended, QStringLiteral("Cannot write ") + png);
             return 1;
@@ -107,7 +111,8 @@ void runExportSnapshots(Form1& launcher, const QStringList& files) {
     if (!n) {
         QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
                              QStringLiteral("Number of Traces Per Frame '") +
-                                 launcher.textBoxNTraces->text() + QStringLiteral("' is not a number"));
+                                 launcher.textBoxNTraces->text() +
+                                 QStringLiteral("' is not a number"));
         return;
     }
     const auto typed = typedTwtOverride(launcher.textBoxTwtMin->text().toStdString(),
@@ -132,8 +137,9 @@ void runExportSnapshots(Form1& launcher, const QStringList& files) {
         QString error;
         std::unique_ptr<QWidget> viewer(createViewerWindow(path, &error));
         if (!viewer) {
-            QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
-                                 QStringLiteral("Cannot view ") + path + QStringLiteral(": ") + error);
+            QMessageBox::warning(
+                &launcher, QStringLiteral("Export SShots"),
+                QStringLiteral("Cannot view ") + path + QStringLiteral(": ") + error);
             return;
         }
         viewer->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -152,7 +158,8 @@ void runExportSnapshots(Form1& launcher, const QStringList& files) {
             const FrameRange& f = frames[i];
             progress.setLabelText(QStringLiteral("%1: frame %2 of %3")
                                       .arg(QFileInfo(path).fileName())
-                                      .arg(i + 1).arg(frames.size()));
+                                      .arg(i + 1)
+                                      .arg(frames.size()));
             if (f.b <= f.a) continue;  // a line too short to frame
             showFrame(v, path, f, *typed, format);
             if (const auto failure = v.createSnapshot()) {

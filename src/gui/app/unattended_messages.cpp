@@ -7,7 +7,8 @@
 
 namespace ov {
 
-UnattendedMessages::UnattendedMessages(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
+UnattendedMessages::UnattendedMessages(QObject* parent)
+    : QObject(parent), timer_(new QTimer(this)) {
     connect(timer_, &QTimer::timeout, this, &UnattendedMessages::sweep);
     timer_->start(100);
 }
@@ -17,8 +18,8 @@ void UnattendedMessages::sweep() {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box || !box->isVisible()) continue;
         const QString title = box->windowTitle();
-        std::fprintf(stderr, "%s%s%s\n", title.toLocal8Bit().constData(), title.isEmpty() ? "" : ": ",
-                     box->text().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s%s%s\n", title.toLocal8Bit().constData(),
+                     title.isEmpty() ? "" : ": ", box->text().toLocal8Bit().constData());
         box->done(QMessageBox::Ok);
     }
 }

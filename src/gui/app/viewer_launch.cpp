@@ -66,7 +66,9 @@ void ViewerControl::zoomTo(double x0, double x1, double y0, double y1) {
     asViewer(viewer_)->ZoomTo(x0, x1, y0, y1);
 }
 
-void ViewerControl::setHeaderText(const QString& text) { asViewer(viewer_)->tChart1->setHeaderText(text); }
+void ViewerControl::setHeaderText(const QString& text) {
+    asViewer(viewer_)->tChart1->setHeaderText(text);
+}
 
 void ViewerControl::redrawBestQuality() {
     ORDOVIK_viewer* v = asViewer(viewer_);
@@ -74,7 +76,9 @@ void ViewerControl::redrawBestQuality() {
     v->redrawAll();
 }
 
-bool ViewerControl::saveChartPng(const QString& path) { return asViewer(viewer_)->tChart1->savePng(path); }
+bool ViewerControl::saveChartPng(const QString& path) {
+    return asViewer(viewer_)->tChart1->savePng(path);
+}
 
 std::optional<QString> ViewerControl::createSnapshot() {
     ORDOVIK_viewer* v = asViewer(viewer_);

@@ -16,7 +16,8 @@ namespace ov {
 // Paints the active image tools, in the order they were added, under the series.
 class ChartImagesLayerable : public QCPLayerable {
 public:
-    ChartImagesLayerable(QCustomPlot* plot, Chart& chart) : QCPLayerable(plot, QStringLiteral("images")), chart_(chart) {}
+    ChartImagesLayerable(QCustomPlot* plot, Chart& chart)
+        : QCPLayerable(plot, QStringLiteral("images")), chart_(chart) {}
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter*) const override {}
@@ -31,13 +32,15 @@ protected:
             // Map image corners onto axis values, so that reversed axes mirror the picture.
             const double px0 = h.valueToPixel(minX), px1 = h.valueToPixel(maxX);
             const double py0 = v.valueToPixel(maxY), py1 = v.valueToPixel(minY);
-            const QSize target(std::max(1, int(std::lround(std::abs(px1 - px0)))), std::max(1, int(std::lround(std::abs(py1 - py0)))));
+            const QSize target(std::max(1, int(std::lround(std::abs(px1 - px0)))),
+                               std::max(1, int(std::lround(std::abs(py1 - py0)))));
             const QSize source = tool->image().size();
             const QRect plot = clipRect();
             // More image pixels than screen pixels: average them down first (once per size).
             // Not for targets far larger than the plot, as a deeply zoomed overview would be.
-            const bool reduce = (target.width() < source.width() || target.height() < source.height()) &&
-                                double(target.width()) * target.height() <= 4.0 * plot.width() * plot.height();
+            const bool reduce =
+                (target.width() < source.width() || target.height() < source.height()) &&
+                double(target.width()) * target.height() <= 4.0 * plot.width() * plot.height();
             const QImage& img = reduce ? tool->reducedImage(target) : tool->paintableImage();
             QTransform t;
             t.translate(px0, py0);
@@ -63,9 +66,11 @@ Chart::Chart(QWidget* parent) : QWidget(parent) {
     plot_->installEventFilter(this);
 
     QCPAxisRect* rect = plot_->axisRect();
-    axes_[0] = std::make_unique<ChartAxis>(*this, rect->axis(QCPAxis::atBottom), AxisPosition::Bottom);
+    axes_[0] =
+        std::make_unique<ChartAxis>(*this, rect->axis(QCPAxis::atBottom), AxisPosition::Bottom);
     axes_[1] = std::make_unique<ChartAxis>(*this, rect->axis(QCPAxis::atLeft), AxisPosition::Left);
-    axes_[2] = std::make_unique<ChartAxis>(*this, rect->axis(QCPAxis::atRight), AxisPosition::Right);
+    axes_[2] =
+        std::make_unique<ChartAxis>(*this, rect->axis(QCPAxis::atRight), AxisPosition::Right);
     axes_[3] = std::make_unique<ChartAxis>(*this, rect->axis(QCPAxis::atTop), AxisPosition::Top);
     plot_->xAxis2->setVisible(true);
     plot_->yAxis2->setVisible(true);
@@ -73,7 +78,8 @@ Chart::Chart(QWidget* parent) : QWidget(parent) {
     plot_->xAxis2->setTicks(false);
 
     // Images below the grid and series, above the background.
-    plot_->addLayer(QStringLiteral("images"), plot_->layer(QStringLiteral("background")), QCustomPlot::limAbove);
+    plot_->addLayer(QStringLiteral("images"), plot_->layer(QStringLiteral("background")),
+                    QCustomPlot::limAbove);
     images_ = new ChartImagesLayerable(plot_, *this);
 
     headerElement_ = new QCPTextElement(plot_, QString(), QFont(font().family(), 10, QFont::Bold));
@@ -124,7 +130,8 @@ void Chart::addTool(ChartImageTool* tool) {
 }
 
 void Chart::removeTool(ChartImageTool* tool) {
-    activeTools_.erase(std::remove(activeTools_.begin(), activeTools_.end(), tool), activeTools_.end());
+    activeTools_.erase(std::remove(activeTools_.begin(), activeTools_.end(), tool),
+                       activeTools_.end());
     tool->active_ = false;
 }
 
@@ -263,10 +270,17 @@ ChartMouseEvent Chart::makeEvent(QMouseEvent* m) const {
 bool Chart::eventFilter(QObject* watched, QEvent* event) {
     if (watched == plot_) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress: onPress(static_cast<QMouseEvent*>(event)); return true;
-        case QEvent::MouseMove: onMove(static_cast<QMouseEvent*>(event)); return true;
-        case QEvent::MouseButtonRelease: onRelease(static_cast<QMouseEvent*>(event)); return true;
-        default: break;
+        case QEvent::MouseButtonPress:
+            onPress(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::MouseMove:
+            onMove(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::MouseButtonRelease:
+            onRelease(static_cast<QMouseEvent*>(event));
+            return true;
+        default:
+            break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -292,7 +306,8 @@ void Chart::onMove(QMouseEvent* e) {
             gesture_ = Gesture::Zooming;
             rubberBand_->setGeometry(QRect(pressPos_, pos).normalized());
             rubberBand_->show();
-        } else if (((left && dragMode_ == DragMode::Pan) || gestureButton_ == Qt::RightButton) && panAllowed_) {
+        } else if (((left && dragMode_ == DragMode::Pan) || gestureButton_ == Qt::RightButton) &&
+                   panAllowed_) {
             gesture_ = Gesture::Panning;
         }
     }
@@ -330,10 +345,8 @@ void Chart::onRelease(QMouseEvent* e) {
     if (g == Gesture::Zooming) {
         rubberBand_->hide();
         // Dragging back to the left or up undoes the zoom.
-        if (pos.x() < pressPos_.x() || pos.y() < pressPos_.y())
-            undoZoom();
-        else
-            zoomToPixelRect(QRectF(pressPos_, pos));
+        if (pos.x() < pressPos_.x() || pos.y() < pressPos_.y()) undoZoom();
+        else zoomToPixelRect(QRectF(pressPos_, pos));
     } else if (g == Gesture::Pending) {
         emit clicked(makeEvent(e));
     }

@@ -17,7 +17,9 @@ public:
     ChartAxis(Chart& chart, QCPAxis* axis, AxisPosition position);
 
     AxisPosition position() const { return position_; }
-    bool isHorizontal() const { return position_ == AxisPosition::Bottom || position_ == AxisPosition::Top; }
+    bool isHorizontal() const {
+        return position_ == AxisPosition::Bottom || position_ == AxisPosition::Top;
+    }
 
     // Limits. Setting them makes the axis fixed; an automatic axis takes the extent of the
     // visible series drawn against it at each refresh.
@@ -51,8 +53,8 @@ public:
     // Conversion between chart values and pixels of the chart widget, and the axis on screen.
     double valueToPixel(double value) const;
     double pixelToValue(double pixel) const;
-    int pixelLength() const;   // pixels from start to end of the axis
-    int startPixel() const;    // pixel of the left (horizontal) or top (vertical) end
+    int pixelLength() const;  // pixels from start to end of the axis
+    int startPixel() const;   // pixel of the left (horizontal) or top (vertical) end
     int endPixel() const;
 
     QCPAxis* qcpAxis() const { return axis_; }  // for the chart layer only

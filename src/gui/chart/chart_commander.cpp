@@ -31,9 +31,11 @@ ChartCommander::ChartCommander(Chart& chart, QWidget* parent) : QToolBar(parent)
     save_ = addAction(tr("Save Image"));
     save_->setToolTip(tr("Save the chart as a PNG picture"));
     connect(save_, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, tr("Save Chart Picture"), QString(), tr("PNG Files (*.png)"));
+        const QString path = QFileDialog::getSaveFileName(this, tr("Save Chart Picture"), QString(),
+                                                          tr("PNG Files (*.png)"));
         if (path.isEmpty()) return;
-        if (!chart_.savePng(path)) QMessageBox::warning(this, tr("Save Image"), tr("Cannot write %1").arg(path));
+        if (!chart_.savePng(path))
+            QMessageBox::warning(this, tr("Save Image"), tr("Cannot write %1").arg(path));
     });
 
     properties_ = addAction(tr("Chart Properties"));

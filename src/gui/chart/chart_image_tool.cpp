@@ -23,7 +23,8 @@ QRectF ChartImageTool::pixelRect() const {
     const ChartAxis& h = chart_.axis(series_->horizontalAxis());
     const ChartAxis& v = chart_.axis(series_->verticalAxis());
     return QRectF(QPointF(h.valueToPixel(minX), v.valueToPixel(maxY)),
-                  QPointF(h.valueToPixel(maxX), v.valueToPixel(minY))).normalized();
+                  QPointF(h.valueToPixel(maxX), v.valueToPixel(minY)))
+        .normalized();
 }
 
 const QImage& ChartImageTool::paintableImage() {

@@ -14,7 +14,8 @@
 
 namespace ov {
 
-ChartPropertiesDialog::ChartPropertiesDialog(Chart& chart, QWidget* parent) : QDialog(parent), chart_(chart) {
+ChartPropertiesDialog::ChartPropertiesDialog(Chart& chart, QWidget* parent)
+    : QDialog(parent), chart_(chart) {
     setWindowTitle(tr("Chart Properties"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFormLayout;
@@ -50,10 +51,15 @@ ChartPropertiesDialog::ChartPropertiesDialog(Chart& chart, QWidget* parent) : QD
         form->addRow(c.inverted);
         layout->addWidget(box);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { apply(); accept(); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply |
+                                         QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        apply();
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { apply(); });
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
+            [this] { apply(); });
     layout->addWidget(buttons);
 }
 
@@ -65,10 +71,8 @@ void ChartPropertiesDialog::apply() {
         const AxisControls& c = axes_[i];
         a.setTitle(c.title->text());
         a.setInverted(c.inverted->isChecked());
-        if (c.automatic->isChecked())
-            a.setAutomatic(true);
-        else if (c.min->value() < c.max->value())
-            a.setMinMax(c.min->value(), c.max->value());
+        if (c.automatic->isChecked()) a.setAutomatic(true);
+        else if (c.min->value() < c.max->value()) a.setMinMax(c.min->value(), c.max->value());
     }
     chart_.refresh();
 }

@@ -13,7 +13,12 @@ namespace ov {
 
 ChartSeries::ChartSeries(Chart& chart, SeriesKind kind, const QString& title,
                          AxisPosition horizontal, AxisPosition vertical)
-    : QObject(&chart), chart_(chart), kind_(kind), title_(title), horizontal_(horizontal), vertical_(vertical) {
+    : QObject(&chart),
+      chart_(chart),
+      kind_(kind),
+      title_(title),
+      horizontal_(horizontal),
+      vertical_(vertical) {
     QCPAxis* h = chart.axis(horizontal).qcpAxis();
     QCPAxis* v = chart.axis(vertical).qcpAxis();
     if (kind == SeriesKind::FastLine) {
@@ -29,7 +34,8 @@ ChartSeries::ChartSeries(Chart& chart, SeriesKind kind, const QString& title,
 }
 
 ChartSeries::~ChartSeries() {
-    if (plottable_ && plottable_->parentPlot()) plottable_->parentPlot()->removePlottable(plottable_);
+    if (plottable_ && plottable_->parentPlot())
+        plottable_->parentPlot()->removePlottable(plottable_);
 }
 
 void ChartSeries::setTitle(const QString& title) {
@@ -118,9 +124,9 @@ void ChartSeries::applyStyle() {
     QPen pen(color_);
     pen.setWidthF(lineWidth_);
     plottable_->setPen(pen);
-    QCPScatterStyle scatter = pointerSize_ > 0
-        ? QCPScatterStyle(QCPScatterStyle::ssSquare, color_, color_, pointerSize_)
-        : QCPScatterStyle(QCPScatterStyle::ssNone);
+    QCPScatterStyle scatter =
+        pointerSize_ > 0 ? QCPScatterStyle(QCPScatterStyle::ssSquare, color_, color_, pointerSize_)
+                         : QCPScatterStyle(QCPScatterStyle::ssNone);
     if (auto* c = qobject_cast<QCPCurve*>(plottable_)) {
         c->setLineStyle(kind_ == SeriesKind::Points ? QCPCurve::lsNone : QCPCurve::lsLine);
         c->setScatterStyle(scatter);
@@ -154,9 +160,11 @@ void ChartSeries::sync() {
     if (auto* c = qobject_cast<QCPCurve*>(plottable_)) {
         QVector<double> t(count());
         std::iota(t.begin(), t.end(), 0.0);
-        c->setData(t, QVector<double>(xs_.begin(), xs_.end()), QVector<double>(ys_.begin(), ys_.end()), true);
+        c->setData(t, QVector<double>(xs_.begin(), xs_.end()),
+                   QVector<double>(ys_.begin(), ys_.end()), true);
     } else if (auto* g = qobject_cast<QCPGraph*>(plottable_)) {
-        g->setData(QVector<double>(xs_.begin(), xs_.end()), QVector<double>(ys_.begin(), ys_.end()));
+        g->setData(QVector<double>(xs_.begin(), xs_.end()),
+                   QVector<double>(ys_.begin(), ys_.end()));
     }
 }
 

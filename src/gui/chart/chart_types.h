@@ -15,8 +15,8 @@ enum class SeriesKind { Points, Line, FastLine };
 // What the chart reports for a mouse event: the pixel inside the chart and the values under it
 // on the horizontal (bottom) and vertical (left) axes, and on the top and right axes.
 struct ChartMouseEvent {
-    Qt::MouseButton button = Qt::NoButton;      // the button that changed (press, release, click)
-    Qt::MouseButtons buttons = Qt::NoButton;    // buttons held
+    Qt::MouseButton button = Qt::NoButton;    // the button that changed (press, release, click)
+    Qt::MouseButtons buttons = Qt::NoButton;  // buttons held
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     QPoint pixel;
     double x = 0;       // bottom axis value

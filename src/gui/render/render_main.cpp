@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "gui/app/ordovik_application.h"
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     app.setFailureHandler([&](const QString& text) { failure = text; });
 
     QString error;
-    std::unique_ptr<ov::ORDOVIK_viewer> viewer(ov::ORDOVIK_viewer::open(QString::fromStdString(request->input), &error));
+    std::unique_ptr<ov::ORDOVIK_viewer> viewer(
+        ov::ORDOVIK_viewer::open(QString::fromStdString(request->input), &error));
     if (!viewer) {
         std::fprintf(stderr, "ordovik render: %s\n", error.toUtf8().constData());
         return 1;
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     viewer->show();
     QCoreApplication::processEvents();
     const QSize chart = viewer->tChart1->size();
-    viewer->resize(viewer->width() + request->width - chart.width(), viewer->height() + request->height - chart.height());
+    viewer->resize(viewer->width() + request->width - chart.width(),
+                   viewer->height() + request->height - chart.height());
     QCoreApplication::processEvents();
 
     // What the deferred refresh would do once the window has settled, then the requested view.
@@ -55,8 +57,11 @@ int main(int argc, char** argv) {
         const double x1 = request->traces ? request->traces->second : p.x1;
         const double yTop = request->twt ? -request->twt->first : p.y0;
         const double yBottom = request->twt ? -request->twt->second : p.y1;
-        if (std::max(x0, p.x0) >= std::min(x1, p.x1) || std::max(yBottom, p.y1) >= std::min(yTop, p.y0)) {
-            std::fprintf(stderr, "ordovik render: the requested view lies outside the section (traces %g to %g, %g to %g ms)\n",
+        if (std::max(x0, p.x0) >= std::min(x1, p.x1) ||
+            std::max(yBottom, p.y1) >= std::min(yTop, p.y0)) {
+            std::fprintf(stderr,
+                         "ordovik render: the requested view lies outside the section (traces %g "
+                         "to %g, %g to %g ms)\n",
                          p.x0, p.x1, -p.y0, -p.y1);
             return 1;
         }

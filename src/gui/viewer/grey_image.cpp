@@ -18,8 +18,9 @@ const QList<QRgb>& greyTable() {
 QImage toQImage(GreyBitmap&& bitmap) {
     if (bitmap.empty()) return {};
     auto* owned = new GreyBitmap(std::move(bitmap));
-    QImage img(owned->pixels.data(), owned->width, owned->height, owned->stride, QImage::Format_Indexed8,
-               [](void* p) { delete static_cast<GreyBitmap*>(p); }, owned);
+    QImage img(
+        owned->pixels.data(), owned->width, owned->height, owned->stride, QImage::Format_Indexed8,
+        [](void* p) { delete static_cast<GreyBitmap*>(p); }, owned);
     img.setColorTable(greyTable());
     return img;
 }

@@ -32,7 +32,8 @@ namespace ov {
 
 namespace {
 
-QPushButton* makeButton(const QString& caption, QLayout* layout, bool enabled = true, const QString& tip = {}) {
+QPushButton* makeButton(const QString& caption, QLayout* layout, bool enabled = true,
+                        const QString& tip = {}) {
     auto* b = new QPushButton(caption);
     b->setEnabled(enabled);
     if (!tip.isEmpty()) b->setToolTip(tip);
@@ -76,10 +77,8 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, QWidget* parent) : QWidget(p
         const int w = static_cast<int>(screen->size().width() * 0.95);
         resize(w, static_cast<int>(w * 0.35));
     }
-    if (comboBox1->currentIndex() == 1)
-        onModeChanged(1);
-    else
-        comboBox1->setCurrentIndex(1);
+    if (comboBox1->currentIndex() == 1) onModeChanged(1);
+    else comboBox1->setCurrentIndex(1);
     tChart1->refresh();
     QCoreApplication::processEvents();
     // 7. Image layers: the overview over points1, the window image over points2 on top of it.
@@ -154,7 +153,8 @@ void ORDOVIK_viewer::buildControls() {
     button_setup = makeButton(QStringLiteral("Setup"), panel);
     button_refresh = makeButton(QStringLiteral("Refresh"), panel);
     button_snapshot = makeButton(QStringLiteral("Snapshot"), panel);
-    button_reverse = makeButton(QStringLiteral("Reverse"), panel, true, QStringLiteral("Reverse the line direction"));
+    button_reverse = makeButton(QStringLiteral("Reverse"), panel, true,
+                                QStringLiteral("Reverse the line direction"));
     button_relevel = makeButton(QStringLiteral("Relevel"), panel, false);
     button_Z = makeButton(QStringLiteral("Z"), panel);
     button_z = makeButton(QStringLiteral("z"), panel);
@@ -168,7 +168,8 @@ void ORDOVIK_viewer::buildControls() {
     button_down = makeButton(QStringLiteral("v"), panel);
 
     comboBox1 = new QComboBox;
-    comboBox1->addItems({QStringLiteral("Trace"), QStringLiteral("Time"), QStringLiteral("Distance"), QStringLiteral("Offset")});
+    comboBox1->addItems({QStringLiteral("Trace"), QStringLiteral("Time"),
+                         QStringLiteral("Distance"), QStringLiteral("Offset")});
     panel->addWidget(comboBox1);
     panel->addWidget(new QLabel(QStringLiteral("Bottom  incr")));
     numericUpDown_bottom_incr = new QDoubleSpinBox;
@@ -195,12 +196,14 @@ void ORDOVIK_viewer::buildControls() {
     panelScroll->setFrameShape(QFrame::NoFrame);
     panelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    panelScroll->setFixedHeight(panelWidget->sizeHint().height() + panelScroll->horizontalScrollBar()->sizeHint().height());
+    panelScroll->setFixedHeight(panelWidget->sizeHint().height() +
+                                panelScroll->horizontalScrollBar()->sizeHint().height());
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addWidget(panelScroll, 1);
     button_com = new QPushButton(QStringLiteral("COM"));
-    button_com->setToolTip(QStringLiteral(
-        "This button sets up the output of the current position to a COM port for use with ArcGIS, Google Earth or Global Mapper"));
+    button_com->setToolTip(
+        QStringLiteral("This button sets up the output of the current position to a COM port for "
+                       "use with ArcGIS, Google Earth or Global Mapper"));
     button_com->setEnabled(false);
     bottomRow->addWidget(button_com);
     layout->addLayout(bottomRow);
@@ -220,12 +223,16 @@ void ORDOVIK_viewer::buildControls() {
     connect(tChart1, &Chart::unzoomed, this, &ORDOVIK_viewer::onChartUnzoomed);
     connect(tChart1, &Chart::scrolled, this, &ORDOVIK_viewer::timed_refresh);
 
-    connect(button_setup, &QPushButton::clicked, this, [this] { config->show(); config->raise(); });
+    connect(button_setup, &QPushButton::clicked, this, [this] {
+        config->show();
+        config->raise();
+    });
     connect(button_refresh, &QPushButton::clicked, this, &ORDOVIK_viewer::redrawAll);
     connect(button_snapshot, &QPushButton::clicked, this, &ORDOVIK_viewer::createSnapshot);
     connect(button_reverse, &QPushButton::clicked, this, &ORDOVIK_viewer::Reverse);
     connect(button_Z, &QPushButton::clicked, this, [this] { ZoomIt(config->zoom, config->zoom); });
-    connect(button_z, &QPushButton::clicked, this, [this] { ZoomIt(1 / config->zoom, 1 / config->zoom); });
+    connect(button_z, &QPushButton::clicked, this,
+            [this] { ZoomIt(1 / config->zoom, 1 / config->zoom); });
     connect(button_Zx, &QPushButton::clicked, this, [this] { ZoomIt(config->zoom, 0); });
     connect(button_zx, &QPushButton::clicked, this, [this] { ZoomIt(1 / config->zoom, 0); });
     connect(button_Zy, &QPushButton::clicked, this, [this] { ZoomIt(0, config->zoom); });
@@ -236,7 +243,8 @@ void ORDOVIK_viewer::buildControls() {
     connect(button_down, &QPushButton::clicked, this, [this] { Shift_Zoom(0, -config->shift); });
 
     connect(comboBox1, &QComboBox::currentIndexChanged, this, &ORDOVIK_viewer::onModeChanged);
-    connect(numericUpDown_bottom_incr, &QDoubleSpinBox::valueChanged, this, [this] { Replot_Bottom_Axis(); });
+    connect(numericUpDown_bottom_incr, &QDoubleSpinBox::valueChanged, this,
+            [this] { Replot_Bottom_Axis(); });
     connect(numericUpDown_right_increment, &QDoubleSpinBox::valueChanged, this,
             [this](double v) { Relabel_Right_Depth_Axis(v, 1500); });
     connect(checkBox_best_quality, &QCheckBox::toggled, this, [this] { get_zoomed_image(); });
@@ -246,10 +254,12 @@ void ORDOVIK_viewer::extract_xml_header_class() {
     sj2 = std::make_unique<ordovik>();
     const std::string path = file_path.toStdString();
     if (!sj2->open(path)) {
-        const std::string why = sj2->last_error().empty() ? "it is not a JPEG 2000 file" : sj2->last_error();
+        const std::string why =
+            sj2->last_error().empty() ? "it is not a JPEG 2000 file" : sj2->last_error();
         throw std::runtime_error("Cannot open " + path + ": " + why);
     }
-    if (!sj2->ordovik_hdr || !sj2->ordovik_hdr->FileInfo || !sj2->ordovik_hdr->FileInfo->bounding_box)
+    if (!sj2->ordovik_hdr || !sj2->ordovik_hdr->FileInfo ||
+        !sj2->ordovik_hdr->FileInfo->bounding_box)
         throw std::runtime_error(path + " has no readable Ordovik header (sxml box)");
     jp2 = *sj2->ordovik_hdr;
     repairFirstTraceTime(jp2);
@@ -275,7 +285,8 @@ RegistrationPoints ORDOVIK_viewer::sectionPoints() const {
 
 QImage ORDOVIK_viewer::decodeBitmap() {
     auto bm = sj2->bitmap();
-    if (!bm) throw std::runtime_error("Cannot decode " + file_path.toStdString() + ": " + bm.error());
+    if (!bm)
+        throw std::runtime_error("Cannot decode " + file_path.toStdString() + ": " + bm.error());
     return toQImage(std::move(*bm));
 }
 
@@ -298,7 +309,8 @@ void ORDOVIK_viewer::get_optimum_image() {
     ++overviewDecodes_;
     section->setImage(section_image);
     last_reduction_number = level;
-    const QString text = QString::fromStdString(stretchText(section_image.width(), section_image.height(), W, H, 2));
+    const QString text =
+        QString::fromStdString(stretchText(section_image.width(), section_image.height(), W, H, 2));
     label_aspect->setText(text);
     textBox_status->setText(text);
 }
@@ -311,8 +323,10 @@ void ORDOVIK_viewer::get_zoomed_image() {
     const RegistrationPoints p1 = sectionPoints();
     ChartAxis& bottom = tChart1->bottomAxis();
     ChartAxis& left = tChart1->leftAxis();
-    const AxisRange x = clampRange(bottom.minimum(), bottom.maximum(), std::min(p1.x0, p1.x1), std::max(p1.x0, p1.x1));
-    const AxisRange y = clampRange(left.minimum(), left.maximum(), std::min(p1.y0, p1.y1), std::max(p1.y0, p1.y1));
+    const AxisRange x = clampRange(bottom.minimum(), bottom.maximum(), std::min(p1.x0, p1.x1),
+                                   std::max(p1.x0, p1.x1));
+    const AxisRange y =
+        clampRange(left.minimum(), left.maximum(), std::min(p1.y0, p1.y1), std::max(p1.y0, p1.y1));
     // Only a clamped value is written back: writing the automatic limits would fix the axes.
     if (x.min != bottom.minimum() || x.max != bottom.maximum()) bottom.setMinMax(x.min, x.max);
     if (y.min != left.minimum() || y.max != left.maximum()) left.setMinMax(y.min, y.max);
@@ -332,7 +346,8 @@ void ORDOVIK_viewer::get_zoomed_image() {
     }
     const int level = windowLevel(r.width, r.height, W, H, checkBox_best_quality->isChecked());
     QImage img;
-    if (r == ImageRegion{0, 0, sj2->width(), sj2->height()} && level == last_reduction_number && !section_image.isNull()) {
+    if (r == ImageRegion{0, 0, sj2->width(), sj2->height()} && level == last_reduction_number &&
+        !section_image.isNull()) {
         // The whole line at the overview's level is the overview itself (same region, same
         // level, same grey mapping): share it instead of decoding it a second time.
         sj2->discard_levels(level);
@@ -345,12 +360,15 @@ void ORDOVIK_viewer::get_zoomed_image() {
     }
 
     const QString aspect = QString::fromStdString(stretchText(img.width(), img.height(), W, H, 3));
-    textBox_status->setText(aspect + QStringLiteral("; ") + QStringLiteral("Zoom Level %1").arg(sj2->discard_levels()));
+    textBox_status->setText(aspect + QStringLiteral("; ") +
+                            QStringLiteral("Zoom Level %1").arg(sj2->discard_levels()));
 
     if (checkBox_best_quality->isChecked() && !img.isNull()) {
         // Resample to exactly the plot's pixels with bilinear interpolation, then back to grey.
-        const QImage drawn = img.convertToFormat(QImage::Format_RGB32).scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const Bitmap32View view{drawn.constBits(), drawn.width(), drawn.height(), static_cast<int>(drawn.bytesPerLine())};
+        const QImage drawn = img.convertToFormat(QImage::Format_RGB32)
+                                 .scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const Bitmap32View view{drawn.constBits(), drawn.width(), drawn.height(),
+                                static_cast<int>(drawn.bytesPerLine())};
         img = toQImage(ordovik::get_bitmap(view));
     }
     ++windowFetches_;
@@ -394,7 +412,8 @@ void ORDOVIK_viewer::onChartUnzoomed() {
 void ORDOVIK_viewer::zoomToChartRect(double x0, double x1, double y0, double y1) {
     ChartAxis& b = tChart1->bottomAxis();
     ChartAxis& l = tChart1->leftAxis();
-    const QRectF r(QPointF(b.valueToPixel(x0), l.valueToPixel(y1)), QPointF(b.valueToPixel(x1), l.valueToPixel(y0)));
+    const QRectF r(QPointF(b.valueToPixel(x0), l.valueToPixel(y1)),
+                   QPointF(b.valueToPixel(x1), l.valueToPixel(y0)));
     tChart1->zoomToPixelRect(r.normalized());
 }
 
@@ -402,8 +421,10 @@ void ORDOVIK_viewer::ZoomIt(double zoom_x, double zoom_y) {
     const RegistrationPoints p = sectionPoints();
     ChartAxis& b = tChart1->bottomAxis();
     ChartAxis& l = tChart1->leftAxis();
-    const AxisRange x = zoomRange(b.minimum(), b.maximum(), zoom_x, std::min(p.x0, p.x1), std::max(p.x0, p.x1));
-    const AxisRange y = zoomRange(l.minimum(), l.maximum(), zoom_y, std::min(p.y0, p.y1), std::max(p.y0, p.y1));
+    const AxisRange x =
+        zoomRange(b.minimum(), b.maximum(), zoom_x, std::min(p.x0, p.x1), std::max(p.x0, p.x1));
+    const AxisRange y =
+        zoomRange(l.minimum(), l.maximum(), zoom_y, std::min(p.y0, p.y1), std::max(p.y0, p.y1));
     zoomToChartRect(x.min, x.max, y.min, y.max);
 }
 
@@ -422,8 +443,10 @@ void ORDOVIK_viewer::Shift_Zoom(double horizontal_shift, double vertical_shift) 
     const RegistrationPoints p = sectionPoints();
     ChartAxis& b = tChart1->bottomAxis();
     ChartAxis& l = tChart1->leftAxis();
-    const AxisRange x = shiftRange(b.minimum(), b.maximum(), horizontal_shift, std::min(p.x0, p.x1), std::max(p.x0, p.x1));
-    const AxisRange y = shiftRange(l.minimum(), l.maximum(), vertical_shift, std::min(p.y0, p.y1), std::max(p.y0, p.y1));
+    const AxisRange x = shiftRange(b.minimum(), b.maximum(), horizontal_shift, std::min(p.x0, p.x1),
+                                   std::max(p.x0, p.x1));
+    const AxisRange y = shiftRange(l.minimum(), l.maximum(), vertical_shift, std::min(p.y0, p.y1),
+                                   std::max(p.y0, p.y1));
     tChart1->setVisibleLimits(x.min, x.max, y.min, y.max);
     get_zoomed_image();
 }
@@ -440,8 +463,6 @@ void ORDOVIK_viewer::resizeEvent(QResizeEvent* e) {
     if (timer1) timed_refresh();
 }
 
-void ORDOVIK_viewer::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-}
+void ORDOVIK_viewer::showEvent(QShowEvent* e) { QWidget::showEvent(e); }
 
 }  // namespace ov

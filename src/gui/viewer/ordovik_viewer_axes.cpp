@@ -14,7 +14,8 @@ namespace ov {
 namespace {
 void setLabels(ChartAxis& axis, const std::vector<AxisLabel>& labels) {
     axis.clearCustomLabels();
-    for (const AxisLabel& l : labels) axis.addCustomLabel(l.position, QString::fromStdString(l.text));
+    for (const AxisLabel& l : labels)
+        axis.addCustomLabel(l.position, QString::fromStdString(l.text));
 }
 }  // namespace
 
@@ -23,7 +24,8 @@ void ORDOVIK_viewer::RoundedIntervalInM(std::int64_t& dt) { ov::RoundedIntervalI
 void ORDOVIK_viewer::ChooseReasonableMarkerIntervalsForAxis() {
     const std::vector<double>* distances =
         navigation.nav_distance_along_track ? &*navigation.nav_distance_along_track : nullptr;
-    const InitialIncrements inc = chooseReasonableMarkerIntervals(sectionPoints(), distances, navigation.nav_t);
+    const InitialIncrements inc =
+        chooseReasonableMarkerIntervals(sectionPoints(), distances, navigation.nav_t);
     {
         const QSignalBlocker block(numericUpDown_right_increment);
         numericUpDown_right_increment->setValue(inc.depth);
@@ -107,7 +109,8 @@ void ORDOVIK_viewer::Replot_Time_Axis() {
     if (navigation.nav_t.size() < 2) return;
     const TimeLabels out = timeLabels(navigation.nav_t, numericUpDown_bottom_incr->value());
     if (out.increment != numericUpDown_bottom_incr->value() || out.fineSteps)
-        setBottomIncrementQuietly(out.increment, out.fineSteps ? 2 : 0, out.fineSteps ? 0.08333333333333333 : 1);
+        setBottomIncrementQuietly(out.increment, out.fineSteps ? 2 : 0,
+                                  out.fineSteps ? 0.08333333333333333 : 1);
     ChartAxis& axis = tChart1->bottomAxis();
     axis.setTitle(QStringLiteral("Trace Time"));
     setLabels(axis, out.labels);
@@ -115,9 +118,12 @@ void ORDOVIK_viewer::Replot_Time_Axis() {
 }
 
 void ORDOVIK_viewer::Replot_Distance_Axis() {
-    if (!navigation.nav_distance_along_track || navigation.nav_distance_along_track->size() < 2) return;
-    const DistanceLabels out = distanceLabels(*navigation.nav_distance_along_track, numericUpDown_bottom_incr->value());
-    if (out.increment != numericUpDown_bottom_incr->value()) setBottomIncrementQuietly(out.increment, 0, 1);
+    if (!navigation.nav_distance_along_track || navigation.nav_distance_along_track->size() < 2)
+        return;
+    const DistanceLabels out =
+        distanceLabels(*navigation.nav_distance_along_track, numericUpDown_bottom_incr->value());
+    if (out.increment != numericUpDown_bottom_incr->value())
+        setBottomIncrementQuietly(out.increment, 0, 1);
     ChartAxis& axis = tChart1->bottomAxis();
     axis.setTitle(QStringLiteral("Distance Along Track (m)"));
     setLabels(axis, out.labels);

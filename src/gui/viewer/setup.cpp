@@ -7,7 +7,8 @@
 
 namespace ov {
 
-setup::setup(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+setup::setup(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     // No close box: the window is hidden with its button and lives as long as the viewer.
     setWindowTitle(QStringLiteral("Setup"));
     auto* layout = new QVBoxLayout(this);

@@ -12,7 +12,11 @@ std::string show(const std::vector<FrameRange>& frames) {
 }
 
 TEST(BatchFrames, CommandLineFramesEndAtTheLastTraceAndStopThere) {
-    struct Case { std::uint64_t traces; double n; std::vector<FrameRange> frames; };
+    struct Case {
+        std::uint64_t traces;
+        double n;
+        std::vector<FrameRange> frames;
+    };
     const std::vector<Case> cases = {
         {25000, 10000, {{1, 10000}, {10001, 20000}, {14999, 24999}}},
         {30000, 10000, {{1, 10000}, {10001, 20000}, {19999, 29999}}},
@@ -28,12 +32,17 @@ TEST(BatchFrames, CommandLineFramesEndAtTheLastTraceAndStopThere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.traces) + " traces, N = " + std::to_string(c.n));
-        EXPECT_EQ(commandLineFrames(c.traces, c.n), c.frames) << show(commandLineFrames(c.traces, c.n));
+        EXPECT_EQ(commandLineFrames(c.traces, c.n), c.frames)
+            << show(commandLineFrames(c.traces, c.n));
     }
 }
 
 TEST(BatchFrames, ExportSnapshotFramesHaveEqualWholeWidths) {
-    struct Case { std::uint64_t traces; double n; std::vector<FrameRange> frames; };
+    struct Case {
+        std::uint64_t traces;
+        double n;
+        std::vector<FrameRange> frames;
+    };
     const std::vector<Case> cases = {
         {25000, 10000, {{1, 8333}, {8334, 16666}, {16667, 24999}}},
         {30000, 10000, {{1, 10000}, {10001, 20000}, {20001, 29998}}},
@@ -43,16 +52,20 @@ TEST(BatchFrames, ExportSnapshotFramesHaveEqualWholeWidths) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.traces) + " traces, N = " + std::to_string(c.n));
-        EXPECT_EQ(exportSnapshotFrames(c.traces, c.n), c.frames) << show(exportSnapshotFrames(c.traces, c.n));
+        EXPECT_EQ(exportSnapshotFrames(c.traces, c.n), c.frames)
+            << show(exportSnapshotFrames(c.traces, c.n));
     }
 }
 
 TEST(BatchFrames, FramesLastingAboutAnHourGetTheTwentyMinuteIncrement) {
-    struct Case { double minutes; int increment; };
+    struct Case {
+        double minutes;
+        int increment;
+    };
     const std::vector<Case> cases = {
-        {0, 10},    {59.4, 10}, {59.5, 20}, {60, 20},    {60.5, 20},  {119.4, 20},
-        {118.5, 20}, {119.5, 30}, {121, 30}, {478.5, 30}, {479.5, 60}, {480.5, 60}, {2000, 60},
-        {-59.5, 20}, {-200, 30},  // a line recorded backwards counts by its length
+        {0, 10},     {59.4, 10},  {59.5, 20}, {60, 20},    {60.5, 20},  {119.4, 20},
+        {118.5, 20}, {119.5, 30}, {121, 30},  {478.5, 30}, {479.5, 60}, {480.5, 60},
+        {2000, 60},  {-59.5, 20}, {-200, 30},  // a line recorded backwards counts by its length
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutes);
@@ -64,8 +77,9 @@ TEST(BatchFrames, FramesLastingAboutAnHourGetTheTwentyMinuteIncrement) {
 }
 
 TEST(BatchFrames, RoundsHalvesToTheEvenNeighbour) {
-    const std::vector<std::pair<double, double>> cases = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, -0}, {-1.5, -2}, {10.4, 10}, {20.6, 21}, {59.5, 60}, {60.5, 60}};
+    const std::vector<std::pair<double, double>> cases = {{0.5, 0},   {1.5, 2},   {2.5, 2},
+                                                          {-0.5, -0}, {-1.5, -2}, {10.4, 10},
+                                                          {20.6, 21}, {59.5, 60}, {60.5, 60}};
     for (const auto& [v, r] : cases) {
         SCOPED_TRACE(v);
         EXPECT_EQ(roundHalfEven(v), r);
@@ -103,14 +117,19 @@ BinaryTrace trace(std::optional<std::int16_t> delay, std::optional<std::uint16_t
 
 TEST(BatchFrames, FrameExtentSpansTheDelaysAndLengthsOfTheFramesTraces) {
     // Trace 0: delay 0, 100 samples at 1 ms. Later traces carry only what changes.
-    const auto rec = recordWithTraces(0, 400, {
-        trace(0, 100, 1000),      // 0: 0 .. 100
-        trace(50, std::nullopt),  // 1: 50 .. 150
-        trace(std::nullopt, 200), // 2: 50 .. 250 (delay of the header before)
-        trace(20, std::nullopt),  // 3: 20 .. 220
-        trace(300, 50),           // 4: 300 .. 350
-    });
-    struct Case { FrameRange frame; VerticalExtent extent; };
+    const auto rec =
+        recordWithTraces(0, 400,
+                         {
+                             trace(0, 100, 1000),       // 0: 0 .. 100
+                             trace(50, std::nullopt),   // 1: 50 .. 150
+                             trace(std::nullopt, 200),  // 2: 50 .. 250 (delay of the header before)
+                             trace(20, std::nullopt),   // 3: 20 .. 220
+                             trace(300, 50),            // 4: 300 .. 350
+                         });
+    struct Case {
+        FrameRange frame;
+        VerticalExtent extent;
+    };
     const std::vector<Case> cases = {
         // a is whole: the extent starts from the first trace of the frame.
         {{1, 3}, {-250, -50}},   // traces 1 and 2
@@ -137,12 +156,16 @@ TEST(BatchFrames, FrameExtentFallsBackToTheBoundingBoxWithoutTraceHeaders) {
 }
 
 TEST(BatchFrames, TypedTwtLimitsCountFromThreeCharactersAndOnlyWithANegativeMaximum) {
-    struct Case { const char* tmin; const char* tmax; std::optional<VerticalExtent> extent; };
+    struct Case {
+        const char* tmin;
+        const char* tmax;
+        std::optional<VerticalExtent> extent;
+    };
     const std::vector<Case> cases = {
         {"-50", "-150", VerticalExtent{-150, -50}},
         {"-150", "-50", VerticalExtent{-150, -50}},
-        {"-50", "150", std::nullopt},       // positive maximum: computed extents stay
-        {"-50", "-5", std::nullopt},        // two characters: taken as 1.0
+        {"-50", "150", std::nullopt},           // positive maximum: computed extents stay
+        {"-50", "-5", std::nullopt},            // two characters: taken as 1.0
         {"", "-150", VerticalExtent{-150, 1}},  // empty minimum counts as 1.0
         {"", "", std::nullopt},
         {"-20", "-100.5", VerticalExtent{-100.5, -20}},
@@ -160,7 +183,8 @@ TEST(BatchFrames, TypedTwtLimitsCountFromThreeCharactersAndOnlyWithANegativeMaxi
 }
 
 TEST(BatchFrames, NamesFramePicturesAndHeadersFromTheTypedPath) {
-    EXPECT_EQ(commandLineFramePath("data/line.jp2", {1, 10000}), "data/line.jp2_traces_1_10000.png");
+    EXPECT_EQ(commandLineFramePath("data/line.jp2", {1, 10000}),
+              "data/line.jp2_traces_1_10000.png");
     EXPECT_EQ(commandLineFramePath("line.jp2", {14999, 24999}), "line.jp2_traces_14999_24999.png");
     EXPECT_EQ(commandLineFramePath("l.jp2", {2.7, 10.2}), "l.jp2_traces_2_10.png");
     EXPECT_EQ(frameHeaderText("/d/l.jp2", {1, 10000}, ValueFormat()), "/d/l.jp2 traces 1 to 10000");

@@ -8,7 +8,12 @@ namespace {
 using Mode = LaunchRequest::Mode;
 
 TEST(CommandLine, AcceptsNothingAFileOrAFileWithBothBatchNumbers) {
-    struct Case { std::vector<std::string> args; Mode mode; double ss; double n; };
+    struct Case {
+        std::vector<std::string> args;
+        Mode mode;
+        double ss;
+        double n;
+    };
     const std::vector<Case> cases = {
         {{}, Mode::EmptyLauncher, 1500, 10000},
         {{"line.jp2"}, Mode::ViewFile, 1500, 10000},
@@ -38,7 +43,10 @@ TEST(CommandLine, AcceptsNothingAFileOrAFileWithBothBatchNumbers) {
 }
 
 TEST(CommandLine, RefusesIncompleteOrNonNumericBatchArgumentsWithAMessageNamingThem) {
-    struct Case { std::vector<std::string> args; const char* mentions; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
     const std::vector<Case> cases = {
         {{"line.jp2", "1500"}, "without the number of traces per frame"},
         {{"line.jp2", "fast", "10000"}, "'fast' is not a number"},

@@ -24,7 +24,8 @@ TEST(HeaderSummaryGolden, ConvertedRealLineGivesTheGoldenSummaryByteForByte) {
     const fs::path dir = test::makeTempDir();
     const fs::path line = dir / "TZI_L1_EW_20180312135640.jp2";
     const test::ProgramRun converted = test::runProgram(
-        converter.string(), {data + "/segy/TZI_L1_EW_20180312135640.seg", line.string()}, dir.string());
+        converter.string(), {data + "/segy/TZI_L1_EW_20180312135640.seg", line.string()},
+        dir.string());
     ASSERT_EQ(converted.status, 0) << converted.err;
 
     const auto record = readHeaderRecord(line.string());

@@ -12,7 +12,8 @@ std::vector<std::string> splitCrLf(const std::string& text) {
     std::size_t start = 0;
     for (;;) {
         const auto at = text.find("\r\n", start);
-        lines.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        lines.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) return lines;
         start = at + 2;
     }
@@ -36,7 +37,8 @@ JPEG2000_SEGY sampleRecord() {
     box.northern_latititude = 16.91234567890123;
     box.western_longitude = -91.25;
     box.eastern_longitude = -91.2;
-    auto& bin = info.input_file_contents.emplace().segy_contents.emplace().binary_file_header.emplace();
+    auto& bin =
+        info.input_file_contents.emplace().segy_contents.emplace().binary_file_header.emplace();
     bin.data_sample_format_code = 3;
     bin.number_of_samples_per_data_trace = 400;
     return r;

@@ -24,9 +24,14 @@ TEST(OrdovikFileCheck, TellsOrdovikPlainJp2AndOtherFilesApart) {
     test::buildOrdovikFile(plain, p);
     std::ofstream(text) << "not an image";
 
-    struct Case { std::string path; bool ordovik, jp2; };
+    struct Case {
+        std::string path;
+        bool ordovik, jp2;
+    };
     const std::vector<Case> cases = {
-        {line, true, true}, {plain, false, true}, {text, false, false},
+        {line, true, true},
+        {plain, false, true},
+        {text, false, false},
         {(dir / "missing.jp2").string(), false, false},
     };
     for (const auto& c : cases) {

@@ -15,13 +15,14 @@ TEST(SnapshotMetadata, NamesBothFilesFromTheRoundedVisibleRange) {
 }
 
 TEST(SnapshotMetadata, ListsTracesFromRoundedMinimumUpToButExcludingRoundedMaximum) {
-    struct Case { double min, max; std::size_t count, first, end; };
+    struct Case {
+        double min, max;
+        std::size_t count, first, end;
+    };
     const std::vector<Case> cases = {
-        {10.4, 20.6, 100, 10, 21},
-        {1, 100, 100, 1, 100},     // whole section to the last trace number
-        {0.5, 100.4, 100, 0, 100},  // never past the last header
-        {-3, 120, 100, 0, 100},
-        {50, 40, 100, 50, 50},     // an inverted range lists nothing
+        {10.4, 20.6, 100, 10, 21}, {1, 100, 100, 1, 100},  // whole section to the last trace number
+        {0.5, 100.4, 100, 0, 100},                         // never past the last header
+        {-3, 120, 100, 0, 100},    {50, 40, 100, 50, 50},  // an inverted range lists nothing
         {200, 300, 100, 100, 100},
     };
     for (const auto& c : cases) {
@@ -34,9 +35,17 @@ TEST(SnapshotMetadata, ListsTracesFromRoundedMinimumUpToButExcludingRoundedMaxim
 
 TEST(SnapshotMetadata, WritesFloatingPointTextThatReadsBackExactly) {
     const std::vector<std::pair<double, const char*>> cases = {
-        {0, "0"}, {1, "1"}, {-91.2, "-91.2"}, {0.1, "0.1"}, {1e-5, "1E-05"}, {0.0001, "0.0001"},
-        {1000000, "1000000"}, {1.5e20, "1.5E+20"}, {123456789.125, "123456789.125"},
-        {1.0 / 3, "0.3333333333333333"}, {-1e15, "-1E+15"},
+        {0, "0"},
+        {1, "1"},
+        {-91.2, "-91.2"},
+        {0.1, "0.1"},
+        {1e-5, "1E-05"},
+        {0.0001, "0.0001"},
+        {1000000, "1000000"},
+        {1.5e20, "1.5E+20"},
+        {123456789.125, "123456789.125"},
+        {1.0 / 3, "0.3333333333333333"},
+        {-1e15, "-1E+15"},
     };
     for (const auto& [v, text] : cases) {
         SCOPED_TRACE(text);
@@ -75,8 +84,10 @@ TEST(SnapshotMetadata, SidecarRoundTripsAndKeepsTheSchemaNames) {
 TEST(SnapshotMetadata, ReaderAcceptsAnyOrderAndRefusesOtherDocuments) {
     const auto r = parseSnapshotMetadata(
         "<snapshotMetadata xmlns=\"http://tempuri.org/snapshotMeta.xsd\">"
-        "<positions><y>2</y><t>2020-01-01T00:00:00</t><tracenumber>7</tracenumber><x>1</x></positions>"
-        "<maxTWT>-5</maxTWT><filename>f.png</filename><desciption>d</desciption></snapshotMetadata>");
+        "<positions><y>2</y><t>2020-01-01T00:00:00</t><tracenumber>7</tracenumber><x>1</x></"
+        "positions>"
+        "<maxTWT>-5</maxTWT><filename>f.png</filename><desciption>d</desciption></"
+        "snapshotMetadata>");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->filename, "f.png");
     EXPECT_EQ(r->maxTWT, -5);
@@ -84,7 +95,9 @@ TEST(SnapshotMetadata, ReaderAcceptsAnyOrderAndRefusesOtherDocuments) {
     ASSERT_EQ(r->positions.size(), 1u);
     EXPECT_EQ(r->positions[0], (SnapshotPosition{7, 1, 2}));
     EXPECT_FALSE(parseSnapshotMetadata("<other/>").ok());
-    EXPECT_FALSE(parseSnapshotMetadata("<snapshotMetadata><plotXmin>wide</plotXmin></snapshotMetadata>").ok());
+    EXPECT_FALSE(
+        parseSnapshotMetadata("<snapshotMetadata><plotXmin>wide</plotXmin></snapshotMetadata>")
+            .ok());
     EXPECT_FALSE(parseSnapshotMetadata("not xml").ok());
 }
 

@@ -42,7 +42,8 @@ TEST(TempFiles, RemovesOnlyOurOwnFilesUnusedForMoreThanADay) {
 }
 
 TEST(TempFiles, AMissingFolderIsNoError) {
-    const auto report = removeStaleTempFiles("/nonexistent/ordovik", std::chrono::system_clock::now());
+    const auto report =
+        removeStaleTempFiles("/nonexistent/ordovik", std::chrono::system_clock::now());
     EXPECT_EQ(report.removed + report.kept + report.failed, 0u);
 }
 

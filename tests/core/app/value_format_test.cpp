@@ -14,13 +14,26 @@ struct CommaDecimal : std::numpunct<char> {
 };
 
 TEST(ValueFormat, WritesDoublesInGeneralFormWithUpTo15Digits) {
-    struct Case { double v; int digits; const char* text; };
+    struct Case {
+        double v;
+        int digits;
+        const char* text;
+    };
     const std::vector<Case> cases = {
-        {0, 15, "0"},          {-0.0, 15, "0"},        {1, 15, "1"},
-        {-2.5, 15, "-2.5"},    {0.1, 15, "0.1"},       {1.0 / 3, 15, "0.333333333333333"},
-        {0.0001, 15, "0.0001"}, {0.00001, 15, "1E-05"}, {1.5e20, 15, "1.5E+20"},
-        {123456789012345.0, 15, "123456789012345"},    {1234567890123456.0, 15, "1.23456789012346E+15"},
-        {32767, 15, "32767"},  {16.0f, 7, "16"},       {static_cast<double>(0.1f), 7, "0.1"},
+        {0, 15, "0"},
+        {-0.0, 15, "0"},
+        {1, 15, "1"},
+        {-2.5, 15, "-2.5"},
+        {0.1, 15, "0.1"},
+        {1.0 / 3, 15, "0.333333333333333"},
+        {0.0001, 15, "0.0001"},
+        {0.00001, 15, "1E-05"},
+        {1.5e20, 15, "1.5E+20"},
+        {123456789012345.0, 15, "123456789012345"},
+        {1234567890123456.0, 15, "1.23456789012346E+15"},
+        {32767, 15, "32767"},
+        {16.0f, 7, "16"},
+        {static_cast<double>(0.1f), 7, "0.1"},
         {static_cast<double>(12.345678f), 7, "12.34568"},
     };
     const ValueFormat f;
@@ -48,8 +61,9 @@ TEST(ValueFormat, ShowsDatesInTheNeutralFormWithoutRegionalSettings) {
 
 TEST(ValueFormat, CivilFieldsRoundTripThroughTicks) {
     const std::vector<CivilTime> cases = {
-        {1, 1, 1, 0, 0, 0, 0},       {1899, 12, 30, 0, 0, 0, 0}, {1970, 1, 1, 0, 0, 0, 1},
-        {2000, 2, 29, 23, 59, 59, 9'999'999}, {2018, 3, 13, 16, 58, 38, 0}, {9999, 12, 31, 23, 59, 59, 0},
+        {1, 1, 1, 0, 0, 0, 0},        {1899, 12, 30, 0, 0, 0, 0},
+        {1970, 1, 1, 0, 0, 0, 1},     {2000, 2, 29, 23, 59, 59, 9'999'999},
+        {2018, 3, 13, 16, 58, 38, 0}, {9999, 12, 31, 23, 59, 59, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.year);

@@ -48,22 +48,37 @@ struct ValidFile {
 const std::vector<ValidFile>& validSharedFiles() {
     static const std::vector<ValidFile> files = {
         {"openJPEG15.jp2",
-         {{0, 12, "\"jP  \"", "-"}, {12, 20, "\"ftyp\"", "-"}, {32, 45, "\"jp2h\"", "-"},
+         {{0, 12, "\"jP  \"", "-"},
+          {12, 20, "\"ftyp\"", "-"},
+          {32, 45, "\"jp2h\"", "-"},
           {77, 670295, "\"jp2c\"", "-"}}},
         {"reference.jp2",
-         {{0, 12, "\"jP  \"", "-"}, {12, 20, "\"ftyp\"", "-"}, {32, 45, "\"jp2h\"", "-"},
-          {77, 100, "\"uinf\"", "-"}, {177, 2744, "\"xml \"", "-"},
+         {{0, 12, "\"jP  \"", "-"},
+          {12, 20, "\"ftyp\"", "-"},
+          {32, 45, "\"jp2h\"", "-"},
+          {77, 100, "\"uinf\"", "-"},
+          {177, 2744, "\"xml \"", "-"},
           {2921, 667344, "\"jp2c\"", "len0"}}},
         {"is_jpx.jp2",
-         {{0, 12, "\"jP  \"", "-"}, {12, 28, "\"ftyp\"", "-"}, {40, 49, "\"rreq\"", "-"},
-          {89, 71, "\"jp2h\"", "-"}, {160, 8, "\"jpch\"", "-"}, {168, 8, "\"jplh\"", "-"},
+         {{0, 12, "\"jP  \"", "-"},
+          {12, 28, "\"ftyp\"", "-"},
+          {40, 49, "\"rreq\"", "-"},
+          {89, 71, "\"jp2h\"", "-"},
+          {160, 8, "\"jpch\"", "-"},
+          {168, 8, "\"jplh\"", "-"},
           {176, 628478, "\"jp2c\"", "xl"}}},
         {"issue188_beach_64bitsbox.jp2",
-         {{0, 12, "\"jP  \"", "-"}, {12, 20, "\"ftyp\"", "-"}, {32, 45, "\"jp2h\"", "-"},
-          {77, 96, "\"XML \"", "xl"}, {173, 40425, "\"jp2c\"", "len0"}}},
+         {{0, 12, "\"jP  \"", "-"},
+          {12, 20, "\"ftyp\"", "-"},
+          {32, 45, "\"jp2h\"", "-"},
+          {77, 96, "\"XML \"", "xl"},
+          {173, 40425, "\"jp2c\"", "len0"}}},
         {"null_terminated_content_in_xml_box.jp2",
-         {{0, 12, "\"jP  \"", "-"}, {12, 20, "\"ftyp\"", "-"}, {32, 45, "\"jp2h\"", "-"},
-          {77, 6166, "\"xml \"", "-"}, {6243, 1048583, "\"jp2c\"", "len0"}}},
+         {{0, 12, "\"jP  \"", "-"},
+          {12, 20, "\"ftyp\"", "-"},
+          {32, 45, "\"jp2h\"", "-"},
+          {77, 6166, "\"xml \"", "-"},
+          {6243, 1048583, "\"jp2c\"", "len0"}}},
     };
     return files;
 }
@@ -136,14 +151,16 @@ TEST_F(ListingTest, FindsEveryWayABoxStructureCanBreak) {
         std::string why;  // empty: the file is sound
     };
     const std::vector<Case> cases = {
-        {"sound file with an open-length codestream", BoxBytes().signature().box("ftyp", "jp2 ")
-             .rawBox(0, "jp2c", eoc), 3, ""},
+        {"sound file with an open-length codestream",
+         BoxBytes().signature().box("ftyp", "jp2 ").rawBox(0, "jp2c", eoc), 3, ""},
         {"open-length box of another type is not checked for a marker",
          BoxBytes().signature().rawBox(0, "free", "xyz"), 2, ""},
         {"signature only", BoxBytes().signature(), 1, ""},
         {"empty file", BoxBytes(), 0, "empty"},
-        {"shorter than a header", BoxBytes().raw(std::string("\0\0\0", 3)), 0, "shorter than a box header"},
-        {"raw codestream", BoxBytes().raw(std::string("\xFF\x4F\xFF\x51\0\x2f\0\0", 8)), 0, "raw JPEG 2000"},
+        {"shorter than a header", BoxBytes().raw(std::string("\0\0\0", 3)), 0,
+         "shorter than a box header"},
+        {"raw codestream", BoxBytes().raw(std::string("\xFF\x4F\xFF\x51\0\x2f\0\0", 8)), 0,
+         "raw JPEG 2000"},
         {"another first box", BoxBytes().box("ftyp", "jp2 ").signature(), 0,
          "not with the signature box"},
         {"signature type in capitals", BoxBytes().box("JP  ", std::string("\x0D\x0A\x87\x0A", 4)),
@@ -158,8 +175,8 @@ TEST_F(ListingTest, FindsEveryWayABoxStructureCanBreak) {
          "runs past the end"},
         {"stray bytes after the last box", BoxBytes().signature().raw("abc"), 1,
          "offset 12 is cut short by the end of the file (3 bytes left"},
-        {"extended header cut short", BoxBytes().signature().raw(std::string("\0\0\0\x01jp2c\0\0", 10)),
-         1, "cut short"},
+        {"extended header cut short",
+         BoxBytes().signature().raw(std::string("\0\0\0\x01jp2c\0\0", 10)), 1, "cut short"},
         {"extended length of 4 GiB or more",
          BoxBytes().signature().rawXlBox(0x100000000ull, "jp2c", "x").box("sxml", ""), 1,
          "extended length of 00 00 00 01 00 00 00 00 (4 GiB or more)"},
@@ -229,7 +246,8 @@ TEST_F(ListingTest, CommandListsValidFilesAndFailsOnBadOnes) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.rfind("ordovik boxes: " + path + ": ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(f.why), std::string::npos) << run.err;
-        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), std::ptrdiff_t(f.boxesListed + 1))
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
+                  std::ptrdiff_t(f.boxesListed + 1))
             << "lists what could be read";
     }
 }

@@ -107,7 +107,8 @@ TEST_F(WalkerTest, ListsEveryLayoutWithPositionsLengthsAndFlags) {
             EXPECT_EQ(boxes[i].xl_box, c.boxes[i].xl);
             EXPECT_EQ(boxes[i].zero_length_box, c.boxes[i].zero);
         }
-        EXPECT_EQ(positionOf(w), std::int64_t(c.bytes.size())) << "listing leaves the stream at the end";
+        EXPECT_EQ(positionOf(w), std::int64_t(c.bytes.size()))
+            << "listing leaves the stream at the end";
     }
 }
 
@@ -120,8 +121,12 @@ TEST_F(WalkerTest, FindBoxAnswersAndLeavesTheStreamWhereExpected) {
         bool found;
         At at;
     };
-    const BoxBytes ordovik = BoxBytes().signature().box("ftyp", payload(12)).xlBox("jp2c", payload(40))
-                                 .box("sxml", payload(20)).box("hxml", payload(5));
+    const BoxBytes ordovik = BoxBytes()
+                                 .signature()
+                                 .box("ftyp", payload(12))
+                                 .xlBox("jp2c", payload(40))
+                                 .box("sxml", payload(20))
+                                 .box("hxml", payload(5));
     const std::vector<Case> cases = {
         {"signature-only file has no sxml", BoxBytes().signature(), "sxml", false, At::End},
         {"box after an extended-length box", ordovik, "sxml", true, At::Top},
@@ -131,8 +136,8 @@ TEST_F(WalkerTest, FindBoxAnswersAndLeavesTheStreamWhereExpected) {
         {"types are compared exactly", ordovik, "SXML", false, At::End},
         {"one stray byte after the last box rewinds",
          BoxBytes().signature().box("ftyp", payload(4)).raw("x"), "sxml", false, At::Top},
-        {"two stray bytes end at the end",
-         BoxBytes().signature().box("ftyp", payload(4)).raw("xy"), "sxml", false, At::End},
+        {"two stray bytes end at the end", BoxBytes().signature().box("ftyp", payload(4)).raw("xy"),
+         "sxml", false, At::End},
         {"length-0 box before the end hides what follows",
          BoxBytes().signature().rawBox(0, "jp2c", payload(10)).box("sxml", payload(2)), "sxml",
          false, At::End},
@@ -161,13 +166,16 @@ TEST_F(WalkerTest, FindBoxAnswersAndLeavesTheStreamWhereExpected) {
 TEST_F(WalkerTest, ExtendedLengthBoxWalksLikeAnOrdinaryOne) {
     const std::string body = payload(64, 'c');
     JPEG2000_Manage ordinary, extended;
-    ASSERT_TRUE(ordinary.open(write(BoxBytes().signature().box("jp2c", body).box("sxml", "x"), "a")));
-    ASSERT_TRUE(extended.open(write(BoxBytes().signature().xlBox("jp2c", body).box("sxml", "x"), "b")));
+    ASSERT_TRUE(
+        ordinary.open(write(BoxBytes().signature().box("jp2c", body).box("sxml", "x"), "a")));
+    ASSERT_TRUE(
+        extended.open(write(BoxBytes().signature().xlBox("jp2c", body).box("sxml", "x"), "b")));
     const auto a = ordinary.get_box_data();
     const auto b = extended.get_box_data();
     ASSERT_EQ(a.size(), 3u);
     ASSERT_EQ(b.size(), 3u);
-    EXPECT_EQ(b[1].box_length, a[1].box_length + 8) << "the extended value, 16-byte header included";
+    EXPECT_EQ(b[1].box_length, a[1].box_length + 8)
+        << "the extended value, 16-byte header included";
     EXPECT_EQ(b[2].position, a[2].position + 8);
     EXPECT_EQ(b[2].box_label, a[2].box_label);
     EXPECT_TRUE(extended.find_box("sxml"));
@@ -186,7 +194,8 @@ TEST_F(WalkerTest, HeaderReadAtTheEndChangesNothing) {
 }
 
 TEST_F(WalkerTest, FixZeroLengthBoxWritesTheComputedLength) {
-    const auto bytes = BoxBytes().signature().box("ftyp", payload(4)).rawBox(0, "jp2c", payload(77));
+    const auto bytes =
+        BoxBytes().signature().box("ftyp", payload(4)).rawBox(0, "jp2c", payload(77));
     const auto path = write(bytes);
     {
         JPEG2000_Manage w;
@@ -281,9 +290,17 @@ TEST(CopyBox, CopiesHeadersAsTheyStand) {
         std::vector<std::streamsize> chunks;  // with a 16-byte buffer
     };
     const std::vector<Case> cases = {
-        {"length 0 copies the rest and stays 0", "pre", BoxBytes().rawBox(0, "jp2c", payload(30)), "",
-         38, {16, 16, 6}},
-        {"extended header is copied whole", "", BoxBytes().xlBox("jp2c", payload(20)), "next", 36,
+        {"length 0 copies the rest and stays 0",
+         "pre",
+         BoxBytes().rawBox(0, "jp2c", payload(30)),
+         "",
+         38,
+         {16, 16, 6}},
+        {"extended header is copied whole",
+         "",
+         BoxBytes().xlBox("jp2c", payload(20)),
+         "next",
+         36,
          {16, 16, 4}},
         {"ordinary box", "x", BoxBytes().box("hxml", payload(8)), "rest", 16, {16}},
     };
@@ -330,7 +347,10 @@ TEST(WriteBoxHeader, WritesLengthPlusEightAndTheType) {
         {"hxml", "12345", std::string("\0\0\0\x0Dhxml", 8)},
         {"sxml", "", std::string("\0\0\0\x08sxml", 8)},
         {"sxmlEXTRA", std::string(300, 'a'), std::string("\0\0\x01\x34sxml", 8)},
-        {"ab", "", std::string("\0\0\0\x08" "ab\0\0", 8)},
+        {"ab", "",
+         std::string("\0\0\0\x08"
+                     "ab\0\0",
+                     8)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -391,8 +411,8 @@ TEST_F(WalkerTest, RefusesFilesOfFourGibibytesOrMore) {
         std::uint64_t size;
         bool opens;
     };
-    for (const Case c : {Case{4294967296ull, false}, Case{4294967297ull, false},
-                         Case{4294967295ull, true}}) {
+    for (const Case c :
+         {Case{4294967296ull, false}, Case{4294967297ull, false}, Case{4294967295ull, true}}) {
         SCOPED_TRACE(c.size);
         const std::string path = dir_ + "/big.jp2";
         const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);

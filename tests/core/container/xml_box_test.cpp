@@ -72,15 +72,18 @@ TEST_F(XmlBoxTest, AHeaderRecordWrittenAndReadBackHasTheSameFields) {
     const std::string bytes = test::readFile(path);
     EXPECT_EQ(bytes.size(), before + boxLength);  // exactly one box more
     EXPECT_EQ(bytes.substr(before + 4, 6), std::string("sxml\x1F\x8B", 6));
-    EXPECT_EQ(static_cast<unsigned char>(bytes[before]) << 24 | static_cast<unsigned char>(bytes[before + 1]) << 16 |
-                  static_cast<unsigned char>(bytes[before + 2]) << 8 | static_cast<unsigned char>(bytes[before + 3]),
+    EXPECT_EQ(static_cast<unsigned char>(bytes[before]) << 24 |
+                  static_cast<unsigned char>(bytes[before + 1]) << 16 |
+                  static_cast<unsigned char>(bytes[before + 2]) << 8 |
+                  static_cast<unsigned char>(bytes[before + 3]),
               boxLength);
     JPEG2000_Manage w;
     ASSERT_TRUE(w.open(path));
     auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, sampleHeader());
-    EXPECT_EQ(static_cast<std::uint64_t>(w.filestream->tellg()), bytes.size());  // left after the box
+    EXPECT_EQ(static_cast<std::uint64_t>(w.filestream->tellg()),
+              bytes.size());  // left after the box
 }
 
 TEST_F(XmlBoxTest, PlainPayloadsWithOrWithoutByteOrderMarkReadLikeCompressedOnes) {
@@ -90,7 +93,8 @@ TEST_F(XmlBoxTest, PlainPayloadsWithOrWithoutByteOrderMarkReadLikeCompressedOnes
     for (const std::string& payload : {doc, withoutBom, bare, compressed(doc)}) {
         SCOPED_TRACE(payload.substr(0, 12));
         JPEG2000_Manage w;
-        ASSERT_TRUE(w.open(write(BoxBytes().signature().box("sxml", payload).box("jp2c", "after"))));
+        ASSERT_TRUE(
+            w.open(write(BoxBytes().signature().box("sxml", payload).box("jp2c", "after"))));
         auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream);
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, sampleHeader());
@@ -100,7 +104,8 @@ TEST_F(XmlBoxTest, PlainPayloadsWithOrWithoutByteOrderMarkReadLikeCompressedOnes
 
 TEST_F(XmlBoxTest, AnExtendedLengthBoxIsReadLikeAnyOther) {
     JPEG2000_Manage w;
-    ASSERT_TRUE(w.open(write(BoxBytes().signature().xlBox("sxml", compressed(toXmlDocument(sampleHeader()))))));
+    ASSERT_TRUE(w.open(
+        write(BoxBytes().signature().xlBox("sxml", compressed(toXmlDocument(sampleHeader()))))));
     auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, sampleHeader());
@@ -114,10 +119,12 @@ TEST_F(XmlBoxTest, UnreadableBoxesGiveNoneWithAMessage) {
         BoxBytes file;
         const char* inMessage;
     } cases[] = {
-        {"another root, compressed", BoxBytes().signature().box("sxml", compressed(hdoc)), "root element"},
+        {"another root, compressed", BoxBytes().signature().box("sxml", compressed(hdoc)),
+         "root element"},
         {"another root, plain", BoxBytes().signature().box("sxml", hdoc), "root element"},
         {"broken gzip", BoxBytes().signature().box("sxml", compressed(sdoc).substr(0, 40)), "gzip"},
-        {"malformed XML", BoxBytes().signature().box("sxml", sdoc.substr(0, sdoc.size() - 3)), "malformed"},
+        {"malformed XML", BoxBytes().signature().box("sxml", sdoc.substr(0, sdoc.size() - 3)),
+         "malformed"},
         {"empty payload", BoxBytes().signature().box("sxml", ""), "malformed"},
         {"no such box", BoxBytes().signature().box("jp2c", "x"), "no sxml box"},
         {"box past the end", BoxBytes().signature().rawBox(5000, "sxml", sdoc), "past the end"},
@@ -140,7 +147,8 @@ TEST_F(XmlBoxTest, UnreadableBoxesGiveNoneWithAMessage) {
 
 TEST_F(XmlBoxTest, ReadingHxmlFromAFileWithOnlySxmlGivesNone) {
     JPEG2000_Manage w;
-    ASSERT_TRUE(w.open(write(BoxBytes().signature().box("sxml", compressed(toXmlDocument(sampleHeader()))))));
+    ASSERT_TRUE(w.open(
+        write(BoxBytes().signature().box("sxml", compressed(toXmlDocument(sampleHeader()))))));
     EXPECT_FALSE(w.read_xml_box<horizontoplevel>("hxml", *w.filestream).ok());
 }
 
@@ -149,7 +157,8 @@ TEST_F(XmlBoxTest, TwoReadsInARowFindTheSecondBoxOnlyWhenItFollowsTheFirst) {
     const std::string h = compressed(toXmlDocument(sampleInterpretation()));
     {
         JPEG2000_Manage w;
-        ASSERT_TRUE(w.open(write(BoxBytes().signature().box("jp2c", "c").box("sxml", s).box("hxml", h))));
+        ASSERT_TRUE(
+            w.open(write(BoxBytes().signature().box("jp2c", "c").box("sxml", s).box("hxml", h))));
         ASSERT_TRUE(w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream).ok());
         auto r = w.read_xml_box<horizontoplevel>("hxml", *w.filestream);
         ASSERT_TRUE(r.ok()) << r.error();
@@ -165,7 +174,8 @@ TEST_F(XmlBoxTest, TwoReadsInARowFindTheSecondBoxOnlyWhenItFollowsTheFirst) {
 
 TEST_F(XmlBoxTest, WritingOverALongerBoxLeavesTheOldTailUntilTheCallerTruncates) {
     horizontoplevel big = sampleInterpretation();
-    for (int i = 0; i < 200; ++i) big.group[0].horizons.emplace_back().horizon_name = "h" + std::to_string(i * 7919);
+    for (int i = 0; i < 200; ++i)
+        big.group[0].horizons.emplace_back().horizon_name = "h" + std::to_string(i * 7919);
     const std::string old = compressed(toXmlDocument(big));
     const BoxBytes file = BoxBytes().signature().box("hxml", old);
     const std::string path = write(file);

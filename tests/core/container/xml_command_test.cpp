@@ -23,7 +23,9 @@ Run runXmlCommand(std::vector<std::string> args, const std::string& dir) {
     return test::runProgram(test::ordovikBinary(), args, dir);
 }
 
-std::string golden(const std::string& name) { return test::readFile(std::string(ORDOVIK_TEST_DATA) + "/golden/" + name); }
+std::string golden(const std::string& name) {
+    return test::readFile(std::string(ORDOVIK_TEST_DATA) + "/golden/" + name);
+}
 
 class XmlCommandTest : public ::testing::Test {
 protected:
@@ -46,8 +48,10 @@ protected:
 TEST_F(XmlCommandTest, PrintsTheRewrittenOrTheStoredDocument) {
     const std::string input = golden("sxml_input.xml");
     const std::string expected = golden("sxml_expected.xml");
-    const std::string path = write(BoxBytes().signature().box("sxml", gzipCompress(input)).box("hxml",
-        gzipCompress(golden("hxml_input.xml"))));
+    const std::string path = write(BoxBytes()
+                                       .signature()
+                                       .box("sxml", gzipCompress(input))
+                                       .box("hxml", gzipCompress(golden("hxml_input.xml"))));
     const struct {
         std::vector<std::string> args;
         std::string out;
@@ -68,8 +72,10 @@ TEST_F(XmlCommandTest, PrintsTheRewrittenOrTheStoredDocument) {
 }
 
 TEST_F(XmlCommandTest, ExplainsWhatItCannotPrintAndExitsWithOne) {
-    const std::string onlySxml = write(BoxBytes().signature().box("sxml", gzipCompress(golden("sxml_input.xml"))));
-    const std::string broken = write(BoxBytes().signature().box("sxml", gzipCompress("<JPEG2000_SEGY><FileInfo>")));
+    const std::string onlySxml =
+        write(BoxBytes().signature().box("sxml", gzipCompress(golden("sxml_input.xml"))));
+    const std::string broken =
+        write(BoxBytes().signature().box("sxml", gzipCompress("<JPEG2000_SEGY><FileInfo>")));
     const std::string notJp2 = write(BoxBytes().box("sxml", "x"));
     const struct {
         std::vector<std::string> args;

@@ -9,7 +9,8 @@ namespace {
 
 TEST(Gzip, ACompressedMemberIsOneStandardGzipMemberThatInflatesBack) {
     std::string text;
-    for (int i = 0; i < 20000; ++i) text += "<binary_trace><tx_x>" + std::to_string(i * 7) + "</tx_x></binary_trace>";
+    for (int i = 0; i < 20000; ++i)
+        text += "<binary_trace><tx_x>" + std::to_string(i * 7) + "</tx_x></binary_trace>";
     const std::string gz = gzipCompress(text);
     ASSERT_GE(gz.size(), 18u);
     EXPECT_EQ(static_cast<unsigned char>(gz[0]), 0x1F);

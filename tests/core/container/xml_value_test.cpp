@@ -38,12 +38,12 @@ TEST(XmlValue, DoublesAreWrittenInTheShortestFormWithExponentsOutsideTheFixedRan
         {0.1, "0.1"},
         {1.5, "1.5"},
         {123.456, "123.456"},
-        {0.0001, "0.0001"},             // last fixed form below 1
-        {0.00001, "1E-05"},             // first exponent form below 1
+        {0.0001, "0.0001"},  // last fixed form below 1
+        {0.00001, "1E-05"},  // first exponent form below 1
         {0.000123, "0.000123"},
         {0.0000123, "1.23E-05"},
-        {1e14, "100000000000000"},      // 15 digits before the point: still fixed
-        {1e15, "1E+15"},                // 16: exponent form
+        {1e14, "100000000000000"},  // 15 digits before the point: still fixed
+        {1e15, "1E+15"},            // 16: exponent form
         {123456789012345680.0, "1.2345678901234568E+17"},
         {12345678901234567.0, "12345678901234568"},  // 17 significant digits: fixed up to 17
         {1.7976931348623157e308, "1.7976931348623157E+308"},
@@ -72,8 +72,12 @@ TEST(XmlValue, SinglesUseTheirOwnShortestDigitsAndSevenDigitSwitchOver) {
         float value;
         const char* text;
     } cases[] = {
-        {0.1f, "0.1"}, {16.5f, "16.5"}, {1e6f, "1000000"}, {1e7f, "1E+07"},
-        {3.4028235e38f, "3.4028235E+38"}, {1e-5f, "1E-05"},
+        {0.1f, "0.1"},
+        {16.5f, "16.5"},
+        {1e6f, "1000000"},
+        {1e7f, "1E+07"},
+        {3.4028235e38f, "3.4028235E+38"},
+        {1e-5f, "1E-05"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -103,11 +107,15 @@ TEST(XmlValue, NumberReadersAcceptOtherSpellingsAndRefuseGarbage) {
         bool ok;
         double value;
     } cases[] = {
-        {" 12.5\n", true, 12.5}, {"+3", true, 3}, {"1e3", true, 1000}, {"1E-3", true, 0.001},
-        {".5", true, 0.5}, {"Infinity", true, std::numeric_limits<double>::infinity()},
-        {"1e-400", true, 0}, {"", false, 0}, {"abc", false, 0}, {"1,5", false, 0},
-        {"inf", false, 0}, {"nan", false, 0}, {"1e400", false, 0}, {"12 3", false, 0},
-        {"--1", false, 0}, {"+-1", false, 0}, {"0x10", false, 0},
+        {" 12.5\n", true, 12.5}, {"+3", true, 3},
+        {"1e3", true, 1000},     {"1E-3", true, 0.001},
+        {".5", true, 0.5},       {"Infinity", true, std::numeric_limits<double>::infinity()},
+        {"1e-400", true, 0},     {"", false, 0},
+        {"abc", false, 0},       {"1,5", false, 0},
+        {"inf", false, 0},       {"nan", false, 0},
+        {"1e400", false, 0},     {"12 3", false, 0},
+        {"--1", false, 0},       {"+-1", false, 0},
+        {"0x10", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -206,11 +214,23 @@ TEST(XmlValue, DateTimesKeepTheirZoneAndFractionThroughAReadAndAWrite) {
 
 TEST(XmlValue, DateTimesRefuseImpossibleDatesAndForms) {
     const char* bad[] = {
-        "", "2023-06-30", "2023-06-30T12:34", "2023-13-01T00:00:00", "2023-02-29T00:00:00",
-        "1900-02-29T00:00:00", "0000-01-01T00:00:00", "2023-06-30T24:00:00",
-        "2023-06-30T12:60:00", "2023-06-30T12:00:60", "2023-06-30 12:00:00",
-        "2023-06-30T12:00:00.", "2023-06-30T12:00:00+2:00", "2023-06-30T12:00:00+15:00",
-        "2023-06-30T12:00:00z", "2023-06-30T12:00:00Zjunk", "23-06-30T12:00:00",
+        "",
+        "2023-06-30",
+        "2023-06-30T12:34",
+        "2023-13-01T00:00:00",
+        "2023-02-29T00:00:00",
+        "1900-02-29T00:00:00",
+        "0000-01-01T00:00:00",
+        "2023-06-30T24:00:00",
+        "2023-06-30T12:60:00",
+        "2023-06-30T12:00:60",
+        "2023-06-30 12:00:00",
+        "2023-06-30T12:00:00.",
+        "2023-06-30T12:00:00+2:00",
+        "2023-06-30T12:00:00+15:00",
+        "2023-06-30T12:00:00z",
+        "2023-06-30T12:00:00Zjunk",
+        "23-06-30T12:00:00",
         "9999-12-31T23:59:59.99999999",
     };
     for (const char* text : bad) {
@@ -274,7 +294,9 @@ TEST(XmlName, DeclaredNamesAreEscapedAsTheDocumentsSpellThem) {
         {"a:b", "a_x003A_b"},
         {"_x0020_", "_x005F_x0020_"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"a\xE2\x80\x80" "b", "a_x2000_b"},  // U+2000 is not a name character
+        {"a\xE2\x80\x80"
+         "b",
+         "a_x2000_b"},                        // U+2000 is not a name character
         {"\xF3\xB0\x80\x80", "_x000F0000_"},  // nor is U+F0000, beyond the 16-bit range
     };
     for (const auto& c : cases) {

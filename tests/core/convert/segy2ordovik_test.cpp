@@ -18,8 +18,8 @@
 #include "segy/segy_headers.h"
 #include "segy/segy_image_layout.h"
 #include "segy/segy_reader.h"
-#include "support/segy_builder.h"
 #include "support/run_program.h"
+#include "support/segy_builder.h"
 #include "support/test_data.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +37,9 @@ struct ReadBack {
     Jp2Info info;
     std::vector<float> amplitudes;  // row by row
     std::vector<jp2_box_data> boxes;
-    float at(int column, int row) const { return amplitudes[std::size_t(row) * info.component.width + column]; }
+    float at(int column, int row) const {
+        return amplitudes[std::size_t(row) * info.component.width + column];
+    }
 };
 
 ReadBack readBack(const std::string& path) {
@@ -79,7 +81,9 @@ Markers codestreamMarkers(const std::string& file) {
     std::size_t p = file.find("\xFF\x4F\xFF\x51", 0, 4);  // SOC then SIZ
     if (p == std::string::npos) return m;
     p += 2;
-    auto word = [&](std::size_t at) { return (unsigned char)file[at] << 8 | (unsigned char)file[at + 1]; };
+    auto word = [&](std::size_t at) {
+        return (unsigned char)file[at] << 8 | (unsigned char)file[at + 1];
+    };
     bool inTile = false;
     while (p + 4 <= file.size()) {
         const int marker = word(p);
@@ -98,7 +102,8 @@ protected:
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
     std::set<std::string> folder() const {
         std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.insert(e.path().filename().string());
         return names;
     }
     std::string dir_;
@@ -106,7 +111,8 @@ protected:
 
 // Every amplitude of the SEG-Y file against the decoded image, and the image rows outside a
 // trace's own samples against zero. Answers the largest error in steps.
-double compareAmplitudes(const SegyReader& reader, const ReadBack& back, const SegyImageLayout& layout) {
+double compareAmplitudes(const SegyReader& reader, const ReadBack& back,
+                         const SegyImageLayout& layout) {
     const double step = 1 / back.record.FileInfo->jpeg2000_compression_parameters->transform_gain;
     double worst = 0;
     std::vector<double> s;
@@ -121,8 +127,9 @@ double compareAmplitudes(const SegyReader& reader, const ReadBack& back, const S
             // Half a step, plus the rounding of the decoder's single-precision arithmetic.
             const double allowed = step / 2 + std::fabs(expected) * 2e-7;
             if (err > allowed) {
-                ADD_FAILURE() << "trace " << t << " row " << row << ": " << back.at(static_cast<int>(t), row)
-                              << " instead of " << expected << " (step " << step << ")";
+                ADD_FAILURE() << "trace " << t << " row " << row << ": "
+                              << back.at(static_cast<int>(t), row) << " instead of " << expected
+                              << " (step " << step << ")";
                 return err / step;
             }
             worst = std::max(worst, err / step);
@@ -143,7 +150,7 @@ void compareTraceHeaders(const SegyReader& reader, const ReadBack& back) {
         raw->number_of_samples_in_trace = static_cast<std::uint16_t>(reader.traceSampleCount(i));
         raw->sample_interval_usec = static_cast<std::uint16_t>(reader.sampleIntervalUsec());
         const BinaryTrace& t = traces[i];
-#define OV_CHECK(off, name)                                                            \
+#define OV_CHECK(off, name)                                                                      \
     ASSERT_EQ(t.name##Specified ? t.name : first.name, raw->name) << "trace " << i << " " #name; \
     ASSERT_TRUE(first.name##Specified) << #name;
         OV_SEGY_TRACE_HEADER_FIELDS(OV_CHECK)
@@ -192,8 +199,10 @@ TEST_F(ConvertTest, EveryRealFileConvertsAndReadsBackWithItsHeadersAndAmplitudes
         compareTraceHeaders(*reader, back);
 
         BinaryFileHeader binary = reader->binaryFileHeader();
-        binary.number_of_samples_per_data_trace = static_cast<std::uint16_t>(reader->samplesPerTrace());
-        binary.sample_interval_in_microseconds = static_cast<std::uint16_t>(reader->sampleIntervalUsec());
+        binary.number_of_samples_per_data_trace =
+            static_cast<std::uint16_t>(reader->samplesPerTrace());
+        binary.sample_interval_in_microseconds =
+            static_cast<std::uint16_t>(reader->sampleIntervalUsec());
         EXPECT_EQ(*segy.binary_file_header, binary);
         EXPECT_EQ(*segy.text_file_header, reader->textualHeader());
         EXPECT_EQ(info.input_byte_order, reader->isBigEndian());
@@ -211,7 +220,8 @@ TEST_F(ConvertTest, EveryRealFileConvertsAndReadsBackWithItsHeadersAndAmplitudes
         // Layout for region decoding: 1024-sample tiles, TLM in the main header, PLT in the
         // tile-part headers, the levels the record states.
         EXPECT_EQ(back.info.tilesX, (back.info.component.width + 1023) / 1024);
-        EXPECT_EQ(back.info.minDwtLevels, info.jpeg2000_compression_parameters->jp2000_wavelet_transform);
+        EXPECT_EQ(back.info.minDwtLevels,
+                  info.jpeg2000_compression_parameters->jp2000_wavelet_transform);
         const Markers markers = codestreamMarkers(readFile(out));
         EXPECT_TRUE(markers.main.count(0xFF55)) << "no TLM marker";
         EXPECT_TRUE(markers.firstTilePart.count(0xFF58)) << "no PLT marker";
@@ -236,8 +246,10 @@ TEST_F(ConvertTest, TheChiapasLineKeepsItsTimesAndArcSecondPositions) {
     ASSERT_TRUE(back.record.FileInfo);
     const auto& bb = *back.record.FileInfo->bounding_box;
     const std::int64_t day = 736764;  // 2018-03-12 (day 71) counted from 0001-01-01
-    EXPECT_EQ(bb.starttime.ticks, day * DateTime::ticksPerDay + ((19 * 60 + 56) * 60 + 48) * DateTime::ticksPerSecond);
-    EXPECT_EQ(bb.endtime.ticks, day * DateTime::ticksPerDay + ((19 * 60 + 57) * 60 + 32) * DateTime::ticksPerSecond);
+    EXPECT_EQ(bb.starttime.ticks,
+              day * DateTime::ticksPerDay + ((19 * 60 + 56) * 60 + 48) * DateTime::ticksPerSecond);
+    EXPECT_EQ(bb.endtime.ticks,
+              day * DateTime::ticksPerDay + ((19 * 60 + 57) * 60 + 32) * DateTime::ticksPerSecond);
     // The positions of the line, in arc seconds with scalar -1000: about 17.13 N, 91.64 W.
     EXPECT_NEAR(bb.northern_latititude, 17.13, 1.2);
     EXPECT_GT(bb.northern_latititude, bb.southern_latititude);
@@ -280,7 +292,8 @@ TEST_P(ConvertSynthetic, GivesEveryAmplitudeBackWithinHalfAStep) {
     ASSERT_TRUE(reader);
     const ReadBack back = readBack(out);
     ASSERT_TRUE(back.record.FileInfo);
-    const SegyImageLayout layout = SegyImageLayout::fromTraceHeaders(*reader->traceHeaders(), 90, 1000);
+    const SegyImageLayout layout =
+        SegyImageLayout::fromTraceHeaders(*reader->traceHeaders(), 90, 1000);
     const double worst = compareAmplitudes(*reader, back, layout);
     // Whole numbers that fit 16 bits come back exactly; the others within half a step.
     const bool exact = !c.fractions && c.format != 2;
@@ -290,7 +303,8 @@ TEST_P(ConvertSynthetic, GivesEveryAmplitudeBackWithinHalfAStep) {
     }
     EXPECT_LE(worst, 0.5 + 1e-3);
     EXPECT_EQ(back.record.FileInfo->input_byte_order, c.bigEndian);
-    EXPECT_EQ(back.record.FileInfo->input_file_contents->segy_contents->text_file_header->is_EBCDIC, c.ebcdic);
+    EXPECT_EQ(back.record.FileInfo->input_file_contents->segy_contents->text_file_header->is_EBCDIC,
+              c.ebcdic);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,8 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SyntheticCase{5, false, true, true}, SyntheticCase{5, false, true, false},
                       SyntheticCase{8, true, true, false}, SyntheticCase{8, false, false, false}),
     [](const auto& info) {
-        return "Format" + std::to_string(info.param.format) + (info.param.bigEndian ? "Big" : "Little") +
-               (info.param.ebcdic ? "Ebcdic" : "Ascii") + (info.param.fractions ? "Fractions" : "Integers");
+        return "Format" + std::to_string(info.param.format) +
+               (info.param.bigEndian ? "Big" : "Little") +
+               (info.param.ebcdic ? "Ebcdic" : "Ascii") +
+               (info.param.fractions ? "Fractions" : "Integers");
     });
 
 TEST_F(ConvertTest, PlacesTracesOfChangingDelayOnOneTimeGrid) {
@@ -339,7 +355,10 @@ TEST_F(ConvertTest, PlacesTracesOfChangingDelayOnOneTimeGrid) {
     EXPECT_EQ(flat->imageHeight, 40u);
     const ReadBack flatBack = readBack(file("flat.jp2"));
     ASSERT_TRUE(flatBack.record.FileInfo);
-    EXPECT_EQ(compareAmplitudes(*reader, flatBack, SegyImageLayout::fromTraceHeaders(*reader->traceHeaders(), 40, 500, false)), 0);
+    EXPECT_EQ(compareAmplitudes(
+                  *reader, flatBack,
+                  SegyImageLayout::fromTraceHeaders(*reader->traceHeaders(), 40, 500, false)),
+              0);
     EXPECT_EQ(flatBack.record.FileInfo->bounding_box->minimum_trace_time, 20);
     EXPECT_EQ(flatBack.record.FileInfo->bounding_box->maximum_trace_time, 45);
 }
@@ -355,7 +374,8 @@ TEST_F(ConvertTest, ConvertsTracesOfDifferingLengthsEachByItsOwnCount) {
     ASSERT_TRUE(conv) << conv.error();
     EXPECT_EQ(conv->imageHeight, 45u);
     ASSERT_EQ(conv->warnings.size(), 1u);
-    EXPECT_NE(conv->warnings[0].find("differ in length (20 to 45 samples"), std::string::npos) << conv->warnings[0];
+    EXPECT_NE(conv->warnings[0].find("differ in length (20 to 45 samples"), std::string::npos)
+        << conv->warnings[0];
     auto reader = SegyReader::open(in);
     ASSERT_TRUE(reader);
     const ReadBack back = readBack(out);
@@ -365,7 +385,9 @@ TEST_F(ConvertTest, ConvertsTracesOfDifferingLengthsEachByItsOwnCount) {
     const auto layout = SegyImageLayout::fromTraceHeaders(*reader->traceHeaders(), lengths, 1000);
     EXPECT_EQ(compareAmplitudes(*reader, back, layout), 0);  // rows below a short trace are 0
     compareTraceHeaders(*reader, back);
-    EXPECT_EQ(back.record.FileInfo->input_file_contents->segy_contents->binary_file_header->number_of_samples_per_data_trace, 30);
+    EXPECT_EQ(back.record.FileInfo->input_file_contents->segy_contents->binary_file_header
+                  ->number_of_samples_per_data_trace,
+              30);
 }
 
 TEST_F(ConvertTest, LossyRateMakesASmallerFileCloseToTheAmplitudes) {
@@ -376,7 +398,8 @@ TEST_F(ConvertTest, LossyRateMakesASmallerFileCloseToTheAmplitudes) {
     // Reflectors plus noise, so that lossless coding has real work to do.
     synth.amplitude = [](int t, int s) {
         const double noise = std::sin(t * 12.9898 + s * 78.233) * 43758.5453;
-        return std::sin(0.3 * s + 0.01 * t) * std::exp(-0.01 * s) + 0.2 * (noise - std::floor(noise) - 0.5);
+        return std::sin(0.3 * s + 0.01 * t) * std::exp(-0.01 * s) +
+               0.2 * (noise - std::floor(noise) - 0.5);
     };
     const std::string in = file("in.sgy");
     ASSERT_TRUE(test::writeSyntheticSegy(in, synth));
@@ -389,7 +412,9 @@ TEST_F(ConvertTest, LossyRateMakesASmallerFileCloseToTheAmplitudes) {
     EXPECT_LT(b->fileSize, a->fileSize / 3);
     const ReadBack back = readBack(file("lossy.jp2"));
     ASSERT_TRUE(back.record.FileInfo);
-    EXPECT_EQ(back.record.FileInfo->jpeg2000_compression_parameters->number_of_bits_per_sample_in_encoding, 2.0f);
+    EXPECT_EQ(back.record.FileInfo->jpeg2000_compression_parameters
+                  ->number_of_bits_per_sample_in_encoding,
+              2.0f);
     double sq = 0;
     for (int t = 0; t < 300; ++t)
         for (int s = 0; s < 200; ++s) sq += std::pow(back.at(t, s) - synth.amplitude(t, s), 2);
@@ -406,8 +431,9 @@ TEST_F(ConvertTest, ACancelledConversionLeavesNothingBehind) {
         SCOPED_TRACE(stage);
         SegyConvertOptions o;
         o.tileSize = 1024;
-        auto r = convertSegyToOrdovik(file("in.sgy"), file("out.jp2"), o,
-                                      [&](const char* s, std::uint64_t, std::uint64_t) { return s != stage; });
+        auto r = convertSegyToOrdovik(
+            file("in.sgy"), file("out.jp2"), o,
+            [&](const char* s, std::uint64_t, std::uint64_t) { return s != stage; });
         ASSERT_FALSE(r);
         EXPECT_NE(r.error().find("cancelled"), std::string::npos) << r.error();
         EXPECT_EQ(folder(), std::set<std::string>{"in.sgy"});
@@ -441,7 +467,8 @@ TEST_F(ConvertTest, TheCommandRefusesBadInputAndLeavesNoOutput) {
     ASSERT_TRUE(test::writeSyntheticSegy(file("good.sgy"), synth));
     const std::string good = readFile(file("good.sgy"));
     auto variant = [&](const std::string& name, std::string bytes) {
-        std::ofstream(file(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file(name), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     };
     variant("text.sgy", "just some text\n");
     variant("truncated.sgy", good.substr(0, good.size() - 100));
@@ -477,7 +504,9 @@ TEST_F(ConvertTest, TheCommandRefusesBadInputAndLeavesNoOutput) {
         std::string args;
         // Paths relative to the test folder.
         std::istringstream words(c.args);
-        for (std::string w; words >> w;) args += (w[0] == '-' || std::isdigit(static_cast<unsigned char>(w[0])) ? w : file(w)) + " ";
+        for (std::string w; words >> w;)
+            args +=
+                (w[0] == '-' || std::isdigit(static_cast<unsigned char>(w[0])) ? w : file(w)) + " ";
         const ToolRun r = runTool(args, dir_);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -498,7 +527,8 @@ TEST_F(ConvertTest, TheCommandConvertsQuietlyOffATerminalAndExplainsItself) {
     EXPECT_NE(r.out.find("8 traces x 16 samples"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(file("good.jp2")));
     // Replacing needs --force, and then works.
-    r = runTool(file("good.sgy") + " " + file("good.jp2") + " --force --levels 2 --tile 0 -q", dir_);
+    r = runTool(file("good.sgy") + " " + file("good.jp2") + " --force --levels 2 --tile 0 -q",
+                dir_);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     r = runTool("--help", dir_);
@@ -511,7 +541,8 @@ TEST_F(ConvertTest, TheHeadersOfEveryConvertedRealFileShowInOrdovikXml) {
     const std::string data = test::sharedDataDir();
     const std::string ordovikCommand = std::string(ORDOVIK_BINARY_DIR) + "/src/cli/ordovik";
     if (data.empty()) GTEST_SKIP() << "shared test data (../shared/data) is absent";
-    if (!fs::exists(ordovikCommand) || !fs::exists(tool)) GTEST_SKIP() << "the commands are not built";
+    if (!fs::exists(ordovikCommand) || !fs::exists(tool))
+        GTEST_SKIP() << "the commands are not built";
     for (const char* name : {"TZI_L1_EW_20180312135640.seg", "f3.sgy", "segyio_small.sgy"}) {
         SCOPED_TRACE(name);
         const std::string in = data + "/segy/" + name, out = file(std::string(name) + ".jp2");
@@ -523,7 +554,8 @@ TEST_F(ConvertTest, TheHeadersOfEveryConvertedRealFileShowInOrdovikXml) {
         EXPECT_NE(xml.find("<file_name>" + std::string(name) + "</file_name>"), std::string::npos);
         EXPECT_NE(xml.find("<binary_file_header>"), std::string::npos);
         EXPECT_NE(xml.find("<text line_number=\"1\"><ascii_string>C "), std::string::npos);
-        EXPECT_NE(xml.find("<binary_trace is_reference_header=\"true\" trc_num=\"1\">"), std::string::npos)
+        EXPECT_NE(xml.find("<binary_trace is_reference_header=\"true\" trc_num=\"1\">"),
+                  std::string::npos)
             << xml.substr(0, 3000);
     }
 }

@@ -67,17 +67,20 @@ TEST(DecodeCommand, WritesTheSamplesOpjDecompressDecodesForTheSameRegionAndLevel
             << printed;
         const std::string theirs = dir + "/" + c.name + ".rawl";
         std::string log;
-        ASSERT_EQ(run("opj_decompress -i " + file + " -o " + theirs + " -r " + std::to_string(c.level) +
-                          " -d " + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
-                          std::to_string(c.x + c.w) + "," + std::to_string(c.y + c.h),
-                      &log),
-                  0)
+        ASSERT_EQ(
+            run("opj_decompress -i " + file + " -o " + theirs + " -r " + std::to_string(c.level) +
+                    " -d " + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
+                    std::to_string(c.x + c.w) + "," + std::to_string(c.y + c.h),
+                &log),
+            0)
             << log;
         const int d = c.level;
         auto ceilShift = [d](int a) { return (a + (1 << d) - 1) >> d; };
         const int w = ceilShift(std::min(c.x + c.w, 150)) - ceilShift(c.x);
-        const int h = ceilShift(std::min(c.y + c.h, 90)) - ceilShift(c.y);  // 53-tiled runs past the bottom
-        EXPECT_NE(printed.find(std::to_string(w) + " x " + std::to_string(h)), std::string::npos) << printed;
+        const int h =
+            ceilShift(std::min(c.y + c.h, 90)) - ceilShift(c.y);  // 53-tiled runs past the bottom
+        EXPECT_NE(printed.find(std::to_string(w) + " x " + std::to_string(h)), std::string::npos)
+            << printed;
 
         const std::string a = readFile(ours), b = readFile(theirs);
         ASSERT_EQ(a.size(), static_cast<std::size_t>(w) * h * 4);
@@ -86,8 +89,9 @@ TEST(DecodeCommand, WritesTheSamplesOpjDecompressDecodesForTheSameRegionAndLevel
         for (int i = 0; i < w * h; ++i) {
             float f;
             std::memcpy(&f, a.data() + 4 * i, 4);
-            const auto s = static_cast<std::int16_t>(static_cast<std::uint8_t>(b[2 * i]) |
-                                                     (static_cast<std::uint8_t>(b[2 * i + 1]) << 8));
+            const auto s =
+                static_cast<std::int16_t>(static_cast<std::uint8_t>(b[2 * i]) |
+                                          (static_cast<std::uint8_t>(b[2 * i + 1]) << 8));
             mismatches += f != static_cast<float>(s);
         }
         EXPECT_EQ(mismatches, 0);
@@ -103,7 +107,9 @@ TEST(DecodeCommand, WritesAPngThatReadsBackAsItsPgm) {
     const std::string file = dir + "/line.jp2";
     test::buildOrdovikFile(file, p);
     for (const char* ext : {".png", ".pgm"})
-        ASSERT_EQ(run(kOrdovik + " decode " + file + " --level 0 --region 3 4 101 55 --out " + dir + "/w" + ext), 0);
+        ASSERT_EQ(run(kOrdovik + " decode " + file + " --level 0 --region 3 4 101 55 --out " + dir +
+                      "/w" + ext),
+                  0);
     ASSERT_EQ(run("convert " + dir + "/w.png -depth 8 " + dir + "/back.pgm"), 0);
     const std::string ours = readFile(dir + "/w.pgm"), back = readFile(dir + "/back.pgm");
     ASSERT_GT(ours.size(), 101u * 55u);

@@ -30,7 +30,7 @@ TEST(Jp2Adapter, LosslessImagesDecodeToTheEncodedSamples) {
         int tile;
     };
     const std::vector<Case> cases = {
-        {"s16-single", 16, true, 0}, {"s16-tiled", 16, true, 32}, {"u8-single", 8, false, 0},
+        {"s16-single", 16, true, 0},  {"s16-tiled", 16, true, 32}, {"u8-single", 8, false, 0},
         {"u12-tiled", 12, false, 16}, {"s8-tiled", 8, true, 16},   {"u16-single", 16, false, 0},
     };
     for (const auto& c : cases) {
@@ -89,9 +89,9 @@ TEST(Jp2Adapter, RestrictedRegionFollowsTheCeilingRuleAndClipsToTheImage) {
     };
     const std::vector<Case> cases = {
         {{1000, 0, 4000, 2000}, 2, {250, 0, 1000, 500}},
-        {{3, 5, 7, 9}, 1, {2, 3, 3, 4}},          // 3..10 -> 2..5, 5..14 -> 3..7
+        {{3, 5, 7, 9}, 1, {2, 3, 3, 4}},  // 3..10 -> 2..5, 5..14 -> 3..7
         {{3, 5, 7, 9}, 0, {3, 5, 7, 9}},
-        {{1, 1, 1, 1}, 3, {1, 1, 0, 0}},          // 1..2 -> 1..1: nothing left at that level
+        {{1, 1, 1, 1}, 3, {1, 1, 0, 0}},  // 1..2 -> 1..1: nothing left at that level
         {{0, 0, 12000, 3000}, 5, {0, 0, 375, 94}},
         {{11990, 2990, 100, 100}, 0, {11990, 2990, 10, 10}},
         {{-50, -50, 100, 100}, 1, {0, 0, 25, 25}},
@@ -112,8 +112,8 @@ TEST(Jp2Adapter, RegionDecodesEqualTheCropOfTheWholeImageAtTheSameLevel) {
         bool precincts;
     };
     const std::vector<Layout> layouts = {
-        {"53-single", true, 0, false},  {"53-tiled", true, 48, false},
-        {"97-single", false, 0, false}, {"97-tiled", false, 48, false},
+        {"53-single", true, 0, false},   {"53-tiled", true, 48, false},
+        {"97-single", false, 0, false},  {"97-tiled", false, 48, false},
         {"53-precincts", true, 0, true},
     };
     const std::vector<Jp2Region> regions = {
@@ -136,8 +136,9 @@ TEST(Jp2Adapter, RegionDecodesEqualTheCropOfTheWholeImageAtTheSameLevel) {
             auto all = Jp2Adapter::decodeSamples(path, {0, 0, 157, 101}, d, whole, kPlenty);
             ASSERT_TRUE(all) << all.error();
             for (const auto& region : regions) {
-                SCOPED_TRACE(testing::Message() << l.name << " d" << d << " at " << region.x << ","
-                                                << region.y << " " << region.width << "x" << region.height);
+                SCOPED_TRACE(testing::Message()
+                             << l.name << " d" << d << " at " << region.x << "," << region.y << " "
+                             << region.width << "x" << region.height);
                 std::vector<std::int32_t> part;
                 auto got = Jp2Adapter::decodeSamples(path, region, d, part, kPlenty);
                 ASSERT_TRUE(got) << got.error();
@@ -171,7 +172,8 @@ TEST(Jp2Adapter, DamagedOrMissingFilesGiveAMessageNotACrash) {
         std::string content;
     };
     std::string scrambled = bytes;
-    for (std::size_t i = bytes.size() / 3; i < bytes.size(); i += 7) scrambled[i] = static_cast<char>(i * 31);
+    for (std::size_t i = bytes.size() / 3; i < bytes.size(); i += 7)
+        scrambled[i] = static_cast<char>(i * 31);
     const std::vector<Case> cases = {
         {"empty", ""},
         {"header-only", bytes.substr(0, 120)},

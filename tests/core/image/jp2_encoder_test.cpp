@@ -28,7 +28,8 @@ bool hasMarker(const std::string& bytes, unsigned char second) {
             at += 12;
             continue;
         }
-        at += 2 + ((static_cast<unsigned char>(h[at + 2]) << 8) | static_cast<unsigned char>(h[at + 3]));
+        at += 2 + ((static_cast<unsigned char>(h[at + 2]) << 8) |
+                   static_cast<unsigned char>(h[at + 3]));
     }
     return false;
 }
@@ -112,7 +113,9 @@ TEST(Jp2Encoder, RefusesBadOptionsAndAbortsWithoutLeavingAFile) {
         {"one-tile-size", 10, 10, with([](auto& o) { o.tileWidth = 8; })},
         {"ratio", 10, 10, with([](auto& o) { o.lossless = false, o.compressionRatio = 0.5; })},
         {"code-block", 10, 10, with([](auto& o) { o.codeBlockWidth = 48; })},
-        {"precinct", 10, 10, with([](auto& o) { o.precincts = {{30, 32}}; })},
+        {"precinct", 10, 10, with([](auto& o) {
+             o.precincts = {{30, 32}};
+         })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,11 +128,12 @@ TEST(Jp2Encoder, RefusesBadOptionsAndAbortsWithoutLeavingAFile) {
     Jp2EncodeOptions tiled;
     tiled.tileWidth = tiled.tileHeight = 8;
     const std::string path = dir + "/source-fails.jp2";
-    auto r = encodeJp2(path, 32, 32, tiled, [](int x, int, int, int, std::int32_t*, std::string& e) {
-        if (x < 16) return true;
-        e = "trace 16 cannot be read";
-        return false;
-    });
+    auto r =
+        encodeJp2(path, 32, 32, tiled, [](int x, int, int, int, std::int32_t*, std::string& e) {
+            if (x < 16) return true;
+            e = "trace 16 cannot be read";
+            return false;
+        });
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("trace 16 cannot be read"), std::string::npos) << r.error();
     EXPECT_FALSE(std::filesystem::exists(path));

@@ -40,8 +40,8 @@ TEST(Ordovik, OpensWithLevelsThatKeepTheOverviewNearAThousandSamples) {
     };
     // The rule is not limited by the file's two wavelet levels.
     const std::vector<Case> cases = {
-        {12000, 800, 4}, {999, 999, 0}, {1000, 20, 0}, {1001, 20, 1}, {1500, 20, 1},
-        {20, 2000, 1},   {4000, 20, 2}, {20000, 16, 5},
+        {12000, 800, 4}, {999, 999, 0}, {1000, 20, 0}, {1001, 20, 1},
+        {1500, 20, 1},   {20, 2000, 1}, {4000, 20, 2}, {20000, 16, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -50,7 +50,8 @@ TEST(Ordovik, OpensWithLevelsThatKeepTheOverviewNearAThousandSamples) {
         p.image.tileWidth = p.image.tileHeight = c.width * c.height > 1000000 ? 1024 : 0;
         p.image.threads = 0;
         ordovik d;
-        ASSERT_TRUE(d.open(build("open" + std::to_string(c.width) + "x" + std::to_string(c.height), p)))
+        ASSERT_TRUE(
+            d.open(build("open" + std::to_string(c.width) + "x" + std::to_string(c.height), p)))
             << d.last_error();
         EXPECT_EQ(d.discard_levels(), c.expected);
         EXPECT_EQ(d.width(), c.width);
@@ -130,10 +131,8 @@ TEST(Ordovik, MaxvalueComesFromTheHeaderOr255) {
         float expected;
     };
     const std::vector<Case> cases = {
-        {"bits16-gain2", true, 16, 2, 32767},
-        {"bits8-gain1", true, 8, 1, 254},
-        {"bits16-gain1", true, 16, 1, 65534},
-        {"plain-jp2", false, 16, 2, 255},
+        {"bits16-gain2", true, 16, 2, 32767}, {"bits8-gain1", true, 8, 1, 254},
+        {"bits16-gain1", true, 16, 1, 65534}, {"plain-jp2", false, 16, 2, 255},
         {"gain0", true, 16, 0, 255},  // would scale by infinity
     };
     for (const auto& c : cases) {
@@ -171,7 +170,8 @@ TEST(Ordovik, AmplitudesAreTheSamplesScaledByTheHeader) {
                 const double s = test::sectionSample(p.image, x, y);
                 const double expected = s * (65536.0 - 2) / (4096.0 * 3);
                 // Single precision: maxvalue and each amplitude are rounded to float.
-                EXPECT_NEAR((*w)(x, y), expected, 1e-6 + std::fabs(expected) * 4e-7) << x << "," << y;
+                EXPECT_NEAR((*w)(x, y), expected, 1e-6 + std::fabs(expected) * 4e-7)
+                    << x << "," << y;
                 lo = std::min(lo, (*w)(x, y)), hi = std::max(hi, (*w)(x, y));
             }
         EXPECT_EQ(d.xmin, lo);
@@ -180,7 +180,8 @@ TEST(Ordovik, AmplitudesAreTheSamplesScaledByTheHeader) {
 }
 
 // A one-row image of chosen samples whose amplitudes equal the samples.
-std::map<int, int> greyOf(const std::vector<std::int32_t>& samples, bool isSigned, const std::string& name) {
+std::map<int, int> greyOf(const std::vector<std::int32_t>& samples, bool isSigned,
+                          const std::string& name) {
     auto p = small(static_cast<int>(samples.size()), 1);
     p.image.levels = 0;
     p.image.isSigned = isSigned;
@@ -199,7 +200,7 @@ std::map<int, int> greyOf(const std::vector<std::int32_t>& samples, bool isSigne
 TEST(Ordovik, SignedImagesAreWhiteAtZeroAndBlackFromHalfTheLargestAmplitude) {
     // xmax = 1020: index (1020 - 2v) * 255 / 1020 = 255 - v/2, so odd v land on halves.
     auto g = greyOf({-300, -1, 0, 1, 3, 5, 255, 510, 700, 1020}, true, "grey-signed");
-    const std::map<int, int> expected = {{-300, 255}, {-1, 255}, {0, 255}, {1, 254},  {3, 254},
+    const std::map<int, int> expected = {{-300, 255}, {-1, 255},  {0, 255}, {1, 254}, {3, 254},
                                          {5, 252},    {255, 128}, {510, 0}, {700, 0}, {1020, 0}};
     EXPECT_EQ(g, expected);
 }
@@ -207,7 +208,8 @@ TEST(Ordovik, SignedImagesAreWhiteAtZeroAndBlackFromHalfTheLargestAmplitude) {
 TEST(Ordovik, UnsignedImagesSpanBlackToWhiteWithHalvesToEven) {
     // xmin 0, xmax 510: index v / 2.
     auto g = greyOf({0, 1, 3, 5, 255, 509, 510}, false, "grey-unsigned");
-    const std::map<int, int> expected = {{0, 0}, {1, 0}, {3, 2}, {5, 2}, {255, 128}, {509, 254}, {510, 255}};
+    const std::map<int, int> expected = {{0, 0},     {1, 0},     {3, 2},    {5, 2},
+                                         {255, 128}, {509, 254}, {510, 255}};
     EXPECT_EQ(g, expected);
 }
 
@@ -267,7 +269,8 @@ TEST(Ordovik, GetBitmapTakesTheBlueByteOfEachPixel) {
     const int w = 3, h = 2, stride = 16;
     std::vector<std::uint8_t> bgra(stride * h, 0xEE);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) bgra[y * stride + 4 * x] = static_cast<std::uint8_t>(10 * (y * w + x));
+        for (int x = 0; x < w; ++x)
+            bgra[y * stride + 4 * x] = static_cast<std::uint8_t>(10 * (y * w + x));
     auto bm = ordovik::get_bitmap({bgra.data(), w, h, stride});
     ASSERT_EQ(bm.width, w);
     ASSERT_EQ(bm.height, h);

@@ -73,7 +73,8 @@ TEST(TileLevels, ATileCodedWithFewerLevelsLimitsTheLevelsOfTheWholeImage) {
     ASSERT_FALSE(qcd.empty());
     std::string tile1 = b.tileParts[1].substr(0, 12) + cod + qcd + b.tileParts[1].substr(12);
     putBe(tile1, 6, static_cast<std::uint32_t>(tile1.size()), 4);
-    const std::string codestream = a.mainHeader + a.tileParts[0] + tile1 + std::string("\xFF\xD9", 2);
+    const std::string codestream =
+        a.mainHeader + a.tileParts[0] + tile1 + std::string("\xFF\xD9", 2);
     std::string file = three.substr(0, a.boxStart + 8) + codestream;
     putBe(file, a.boxStart, static_cast<std::uint32_t>(codestream.size() + 8), 4);
     const std::string mixed = dir + "/mixed.jp2";
@@ -88,7 +89,8 @@ TEST(TileLevels, ATileCodedWithFewerLevelsLimitsTheLevelsOfTheWholeImage) {
     ASSERT_TRUE(Jp2Adapter::decodeSamples(mixed, {0, 0, 64, 32}, 0, samples, 1 << 30));
     int mismatches = 0;
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) mismatches += samples[y * 64 + x] != test::sectionSample(p, x, y);
+        for (int x = 0; x < 64; ++x)
+            mismatches += samples[y * 64 + x] != test::sectionSample(p, x, y);
     EXPECT_EQ(mismatches, 0);
 
     ordovik d;

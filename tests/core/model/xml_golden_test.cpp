@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "container/xml_codec.h"
@@ -45,7 +45,8 @@ TEST(GoldenDocuments, AHeaderRecordWithEveryFieldInReverseOrderRewritesToTheCano
     expectCanonical<JPEG2000_SEGY>("sxml_input.xml", "sxml_expected.xml");
 }
 
-TEST(GoldenDocuments, AnInterpretationRecordWithEveryFieldInReverseOrderRewritesToTheCanonicalBytes) {
+TEST(GoldenDocuments,
+     AnInterpretationRecordWithEveryFieldInReverseOrderRewritesToTheCanonicalBytes) {
     expectCanonical<horizontoplevel>("hxml_input.xml", "hxml_expected.xml");
 }
 

@@ -27,7 +27,9 @@ JPEG2000_SEGY withSegy(SegyContents s) {
     return r;
 }
 
-const SegyContents& segyOf(const JPEG2000_SEGY& r) { return *r.FileInfo->input_file_contents->segy_contents; }
+const SegyContents& segyOf(const JPEG2000_SEGY& r) {
+    return *r.FileInfo->input_file_contents->segy_contents;
+}
 
 JPEG2000_SEGY read(const std::string& doc) {
     auto r = fromXmlDocument<JPEG2000_SEGY>(doc);
@@ -64,9 +66,12 @@ TEST(HeaderRecordXml, TheReferenceHeaderAttributeIsWrittenOnlyWhenTrue) {
     SegyContents s;
     s.binary_trace = {t, BinaryTrace{}};
     const std::string doc = toXmlDocument(withSegy(s));
-    EXPECT_NE(doc.find("<binary_trace is_reference_header=\"true\" /><binary_trace />"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("<binary_trace is_reference_header=\"true\" /><binary_trace />"),
+              std::string::npos)
+        << doc;
     EXPECT_EQ(read(doc), withSegy(s));
-    auto one = read(segyDocument("<segy_contents><binary_trace is_reference_header=\"1\" /></segy_contents>"));
+    auto one = read(
+        segyDocument("<segy_contents><binary_trace is_reference_header=\"1\" /></segy_contents>"));
     EXPECT_TRUE(segyOf(one).binary_trace.at(0).is_reference_header);
 }
 
@@ -82,10 +87,12 @@ TEST(HeaderRecordXml, SegyContentsDefaultsAreLeftOutAndReadBack) {
     SegyContents changed;
     changed.envelope_exponent = 2;
     changed.original_trace_converted_to_half_wave = true;
-    EXPECT_EQ(toXmlDocument(withSegy(changed)),
-              segyDocument("<segy_contents><envelope_exponent>2</envelope_exponent>"
-                           "<original_trace_converted_to_half_wave>true</original_trace_converted_to_half_wave>"
-                           "</segy_contents>"));
+    EXPECT_EQ(
+        toXmlDocument(withSegy(changed)),
+        segyDocument(
+            "<segy_contents><envelope_exponent>2</envelope_exponent>"
+            "<original_trace_converted_to_half_wave>true</original_trace_converted_to_half_wave>"
+            "</segy_contents>"));
     EXPECT_EQ(read(toXmlDocument(withSegy(changed))), withSegy(changed));
 }
 
@@ -93,7 +100,8 @@ TEST(HeaderRecordXml, BinaryFileHeaderLeavesOutOnlyItsThreeZeroDefaults) {
     SegyContents s;
     s.binary_file_header.emplace();
     const std::string doc = toXmlDocument(withSegy(s));
-    EXPECT_NE(doc.find("<job_identification_number>0</job_identification_number>"), std::string::npos);
+    EXPECT_NE(doc.find("<job_identification_number>0</job_identification_number>"),
+              std::string::npos);
     EXPECT_NE(doc.find("<vibratory_polarity_code>0</vibratory_polarity_code></binary_file_header>"),
               std::string::npos);
     EXPECT_EQ(doc.find("SEG_Y_Format_Revision_Number"), std::string::npos);
@@ -105,9 +113,10 @@ TEST(HeaderRecordXml, BinaryFileHeaderLeavesOutOnlyItsThreeZeroDefaults) {
     s.binary_file_header->SEG_Y_Format_Revision_Number = 256;
     s.binary_file_header->number_of_extended_Textual_files = -1;
     const std::string changed = toXmlDocument(withSegy(s));
-    EXPECT_NE(changed.find("<SEG_Y_Format_Revision_Number>256</SEG_Y_Format_Revision_Number>"
-                           "<number_of_extended_Textual_files>-1</number_of_extended_Textual_files>"),
-              std::string::npos);
+    EXPECT_NE(
+        changed.find("<SEG_Y_Format_Revision_Number>256</SEG_Y_Format_Revision_Number>"
+                     "<number_of_extended_Textual_files>-1</number_of_extended_Textual_files>"),
+        std::string::npos);
     EXPECT_EQ(read(changed), withSegy(s));
 }
 
@@ -134,7 +143,8 @@ TEST(HeaderRecordXml, FileInfoFieldsInReverseOrderReadTheSameAsInListedOrder) {
         "<input_byte_order>true</input_byte_order><expedition_id>E1</expedition_id>"
         "<scientist>S</scientist><transducer>T</transducer></FileInfo>");
     const std::string reversed = document(
-        "<FileInfo><transducer>T</transducer><scientist>S</scientist><expedition_id>E1</expedition_id>"
+        "<FileInfo><transducer>T</transducer><scientist>S</scientist><expedition_id>E1</"
+        "expedition_id>"
         "<input_byte_order>true</input_byte_order>"
         "<URI_x0020__to_digital_file>file:///x</URI_x0020__to_digital_file>"
         "<instrument_type>chirp</instrument_type><file_name>a.jp2</file_name></FileInfo>");
@@ -152,7 +162,8 @@ TEST(HeaderRecordXml, AnUnknownElementSurvivesInTheBoundingBoxButNotInFileInfo) 
         "<input_byte_order>false</input_byte_order><stray>1</stray></FileInfo>");
     const auto r = read(doc);
     ASSERT_TRUE(r.FileInfo->bounding_box->Any.has_value());
-    EXPECT_EQ(*r.FileInfo->bounding_box->Any, "<vendor_extra unit=\"m\">4&#13;<b>x</b></vendor_extra>");
+    EXPECT_EQ(*r.FileInfo->bounding_box->Any,
+              "<vendor_extra unit=\"m\">4&#13;<b>x</b></vendor_extra>");
     const std::string out = toXmlDocument(r);
     EXPECT_NE(out.find("<number_of_samples_per_trace>0</number_of_samples_per_trace>"
                        "<vendor_extra unit=\"m\">4&#13;<b>x</b></vendor_extra></bounding_box>"),
@@ -165,9 +176,11 @@ TEST(HeaderRecordXml, AnUnknownElementSurvivesInTheBoundingBoxButNotInFileInfo) 
 
 TEST(HeaderRecordXml, TheCatchAllElementIsKeptInTheFormALaterReadKeeps) {
     // Each is rewritten once and must then write itself again unchanged.
-    for (const std::string any : {"<x a=\"&#9;b&#10;\">t&#13;</x>", "<x>&#0;a</x>", "<x><![CDATA[a<]]></x>"}) {
+    for (const std::string any :
+         {"<x a=\"&#9;b&#10;\">t&#13;</x>", "<x>&#0;a</x>", "<x><![CDATA[a<]]></x>"}) {
         SCOPED_TRACE(any);
-        const auto once = read(document("<FileInfo><bounding_box>" + any + "</bounding_box></FileInfo>"));
+        const auto once =
+            read(document("<FileInfo><bounding_box>" + any + "</bounding_box></FileInfo>"));
         const std::string written = toXmlDocument(once);
         EXPECT_EQ(toXmlDocument(read(written)), written);
         EXPECT_EQ(read(written), once);
@@ -179,7 +192,9 @@ TEST(HeaderRecordXml, MaximumTraceTimeIsFoundOnlyUnderItsEscapedNameWithTheTrail
         return document("<FileInfo><bounding_box><" + name + ">250</" + name +
                         "></bounding_box><input_byte_order>false</input_byte_order></FileInfo>");
     };
-    EXPECT_EQ(read(withName("maximum_trace_time_x0020_")).FileInfo->bounding_box->maximum_trace_time, 250);
+    EXPECT_EQ(
+        read(withName("maximum_trace_time_x0020_")).FileInfo->bounding_box->maximum_trace_time,
+        250);
     const auto plain = read(withName("maximum_trace_time"));
     EXPECT_EQ(plain.FileInfo->bounding_box->maximum_trace_time, 0);
     EXPECT_EQ(plain.FileInfo->bounding_box->Any, "<maximum_trace_time>250</maximum_trace_time>");
@@ -193,7 +208,8 @@ TEST(HeaderRecordXml, TextsDistinguishAbsentFromEmptyAndKeepReservedCharacters) 
     fi.expedition_comments = "  two\nlines\r\n ";
     const std::string doc = toXmlDocument(r);
     EXPECT_NE(doc.find("<file_name />"), std::string::npos);
-    EXPECT_NE(doc.find("<scientist>Smith &amp; &lt;Jones&gt; \xC3\x85sa</scientist>"), std::string::npos);
+    EXPECT_NE(doc.find("<scientist>Smith &amp; &lt;Jones&gt; \xC3\x85sa</scientist>"),
+              std::string::npos);
     EXPECT_EQ(doc.find("instrument_type"), std::string::npos);
     const auto back = read(doc);
     EXPECT_EQ(back, r);
@@ -216,10 +232,12 @@ TEST(HeaderRecordXml, TextualHeaderLinesKeepTheirAttributesAndBlankLines) {
     SegyContents s;
     s.text_file_header = h;
     const std::string doc = toXmlDocument(withSegy(s));
-    EXPECT_NE(doc.find("<text_file_header extended_header_number=\"255\"><text line_number=\"1\">"
-                       "<ascii_string>C 1 CLIENT</ascii_string></text><text><ascii_string>    </ascii_string>"
-                       "</text><is_EBCDIC>true</is_EBCDIC></text_file_header>"),
-              std::string::npos)
+    EXPECT_NE(
+        doc.find(
+            "<text_file_header extended_header_number=\"255\"><text line_number=\"1\">"
+            "<ascii_string>C 1 CLIENT</ascii_string></text><text><ascii_string>    </ascii_string>"
+            "</text><is_EBCDIC>true</is_EBCDIC></text_file_header>"),
+        std::string::npos)
         << doc;
     EXPECT_EQ(read(doc), withSegy(s));
 }
@@ -231,7 +249,8 @@ TEST(HeaderRecordXml, EveryPresenceFlagOfATraceHeaderIsSetExactlyWhenItsElementI
         "<binary_trace><low-cut_freq>7</low-cut_freq><high_cut_freq>8</high_cut_freq>"
         "<low-cut_slope>9</low-cut_slope><high-cut_slope>10</high-cut_slope></binary_trace>"
         "<binary_trace><scalar_multiplier_69-70>-100</scalar_multiplier_69-70>"
-        "<sample_interval__x0028_usec_x0029_>125</sample_interval__x0028_usec_x0029_></binary_trace>"
+        "<sample_interval__x0028_usec_x0029_>125</sample_interval__x0028_usec_x0029_></"
+        "binary_trace>"
         "<binary_trace><pitch>0</pitch></binary_trace>";
     const auto r = read(segyDocument("<segy_contents>" + traces + "</segy_contents>"));
     const auto& t = segyOf(r).binary_trace;
@@ -239,8 +258,8 @@ TEST(HeaderRecordXml, EveryPresenceFlagOfATraceHeaderIsSetExactlyWhenItsElementI
     EXPECT_TRUE(t[0].water_depth_at_rxSpecified);
     EXPECT_EQ(t[0].water_depth_at_rx, -5);
     EXPECT_FALSE(t[0].water_depth_at_txSpecified);
-    EXPECT_TRUE(t[1].lowcut_freqSpecified && t[1].high_cut_freqSpecified && t[1].lowcut_slopeSpecified &&
-                t[1].highcut_slopeSpecified);
+    EXPECT_TRUE(t[1].lowcut_freqSpecified && t[1].high_cut_freqSpecified &&
+                t[1].lowcut_slopeSpecified && t[1].highcut_slopeSpecified);
     EXPECT_EQ(t[1].highcut_slope, 10);
     EXPECT_EQ(t[2].scalar_multiplier_6970, -100);
     EXPECT_EQ(t[2].sample_interval_usec, 125);
@@ -253,9 +272,11 @@ TEST(HeaderRecordXml, BadValuesAndForeignRootsAreRefusedWithAMessage) {
         std::string doc;
         std::string inMessage;
     } cases[] = {
-        {segyDocument("<segy_contents><binary_trace><tx_x>2147483648</tx_x></binary_trace></segy_contents>"),
+        {segyDocument(
+             "<segy_contents><binary_trace><tx_x>2147483648</tx_x></binary_trace></segy_contents>"),
          "binary_trace[0]/tx_x: \"2147483648\" is not a signed 32-bit integer"},
-        {segyDocument("<segy_contents><binary_trace /><binary_trace trc_num=\"x\" /></segy_contents>"),
+        {segyDocument(
+             "<segy_contents><binary_trace /><binary_trace trc_num=\"x\" /></segy_contents>"),
          "binary_trace[1]@trc_num"},
         {segyDocument("<segy_contents><binary_trace><day>-1</day></binary_trace></segy_contents>"),
          "unsigned 16-bit"},
@@ -265,10 +286,13 @@ TEST(HeaderRecordXml, BadValuesAndForeignRootsAreRefusedWithAMessage) {
         {document("<FileInfo><bounding_box><start_x0020_time>2020-02-30T00:00:00</start_x0020_time>"
                   "</bounding_box></FileInfo>"),
          "date-time"},
-        {document("<FileInfo><jpeg2000_compression_parameters><number_of_significant_bits_in_input_stream>"
-                  "256</number_of_significant_bits_in_input_stream></jpeg2000_compression_parameters></FileInfo>"),
+        {document("<FileInfo><jpeg2000_compression_parameters><number_of_significant_bits_in_input_"
+                  "stream>"
+                  "256</number_of_significant_bits_in_input_stream></"
+                  "jpeg2000_compression_parameters></FileInfo>"),
          "unsigned 8-bit"},
-        {segyDocument("<segy_contents><binary_trace><trace_data>AB$=</trace_data></binary_trace></segy_contents>"),
+        {segyDocument("<segy_contents><binary_trace><trace_data>AB$=</trace_data></binary_trace></"
+                      "segy_contents>"),
          "base64"},
         {document("<FileInfo>"), "malformed"},
         {"", "No document element"},
@@ -285,8 +309,9 @@ TEST(HeaderRecordXml, BadValuesAndForeignRootsAreRefusedWithAMessage) {
 }
 
 TEST(HeaderRecordXml, ADocumentWithoutByteOrderMarkOrDeclarationReadsTheSame) {
-    const std::string body = "<JPEG2000_SEGY><FileInfo><scientist>x</scientist>"
-                             "<input_byte_order>1</input_byte_order></FileInfo></JPEG2000_SEGY>";
+    const std::string body =
+        "<JPEG2000_SEGY><FileInfo><scientist>x</scientist>"
+        "<input_byte_order>1</input_byte_order></FileInfo></JPEG2000_SEGY>";
     const auto a = read(body);
     EXPECT_EQ(a.FileInfo->scientist, "x");
     EXPECT_EQ(read("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n" + body), a);
@@ -298,8 +323,9 @@ TEST(HeaderRecordXml, ADocumentWithoutByteOrderMarkOrDeclarationReadsTheSame) {
 }
 
 TEST(HeaderRecordXml, ASingleValuedElementKeepsItsFirstOccurrence) {
-    const auto r = read(document("<FileInfo><scientist>first</scientist><scientist>second</scientist>"
-                                 "<input_byte_order>false</input_byte_order></FileInfo>"));
+    const auto r =
+        read(document("<FileInfo><scientist>first</scientist><scientist>second</scientist>"
+                      "<input_byte_order>false</input_byte_order></FileInfo>"));
     EXPECT_EQ(r.FileInfo->scientist, "first");
 }
 

@@ -15,7 +15,9 @@ const std::string head =
     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns=\"http://tempuri.org/horizons.xsd\">";
 
 std::string document(const std::string& body) { return head + body + "</" + root + ">"; }
-std::string groupDocument(const std::string& group) { return document("<group>" + group + "</group>"); }
+std::string groupDocument(const std::string& group) {
+    return document("<group>" + group + "</group>");
+}
 
 horizontoplevel read(const std::string& doc) {
     auto r = fromXmlDocument<horizontoplevel>(doc);
@@ -35,10 +37,12 @@ TEST(InterpretationRecordXml, ANewDocumentHasTheDefaultNamespaceOnTheRoot) {
     g.groupname = "Default Group";
     g.version = "2.0";
     g.tieline.emplace();
-    EXPECT_EQ(toXmlDocument(oneGroup(g)),
-              groupDocument("<tieline><static_correctionmsec>0</static_correctionmsec></tieline>"
-                            "<version>2.0</version><group_x0020_name>Default Group</group_x0020_name>"
-                            "<source_x0020_ordovik_x0020_file>/data/line 7.jp2</source_x0020_ordovik_x0020_file>"));
+    EXPECT_EQ(
+        toXmlDocument(oneGroup(g)),
+        groupDocument(
+            "<tieline><static_correctionmsec>0</static_correctionmsec></tieline>"
+            "<version>2.0</version><group_x0020_name>Default Group</group_x0020_name>"
+            "<source_x0020_ordovik_x0020_file>/data/line 7.jp2</source_x0020_ordovik_x0020_file>"));
     EXPECT_EQ(read(toXmlDocument(oneGroup(g))), oneGroup(g));
 }
 
@@ -53,7 +57,9 @@ TEST(InterpretationRecordXml, AHorizonWithoutPicksHasNoPicksElementAndReadsBackW
     const std::string doc = toXmlDocument(oneGroup(g));
     EXPECT_EQ(doc.find("picks"), std::string::npos);
     EXPECT_EQ(doc.find("date_x0020_created"), std::string::npos);  // presence flag clear
-    EXPECT_NE(doc.find("<horizons><date_x0020_modified>2022-09-28T22:13:20Z</date_x0020_modified>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("<horizons><date_x0020_modified>2022-09-28T22:13:20Z</date_x0020_modified>"),
+              std::string::npos)
+        << doc;
     const auto back = read(doc);
     EXPECT_TRUE(back.group.at(0).horizons.at(0).picks.empty());
     EXPECT_EQ(back, oneGroup(g));
@@ -108,15 +114,19 @@ TEST(InterpretationRecordXml, ASecondGroupIsCarriedThroughUnchanged) {
 
 TEST(InterpretationRecordXml, InterleavedListsAndAnyChildOrderReadBackToTheSameRecords) {
     const std::string ordered = groupDocument(
-        "<frame_x0020_description><x_x0020_time_x0020_min>1</x_x0020_time_x0020_min></frame_x0020_description>"
-        "<frame_x0020_description><x_x0020_time_x0020_min>2</x_x0020_time_x0020_min></frame_x0020_description>"
+        "<frame_x0020_description><x_x0020_time_x0020_min>1</x_x0020_time_x0020_min></"
+        "frame_x0020_description>"
+        "<frame_x0020_description><x_x0020_time_x0020_min>2</x_x0020_time_x0020_min></"
+        "frame_x0020_description>"
         "<point_x0020_markers><trace_x0020_number>5</trace_x0020_number></point_x0020_markers>"
         "<point_x0020_markers><trace_x0020_number>6</trace_x0020_number></point_x0020_markers>");
     const std::string interleaved = groupDocument(
         "<point_x0020_markers><trace_x0020_number>5</trace_x0020_number></point_x0020_markers>"
-        "<frame_x0020_description><x_x0020_time_x0020_min>1</x_x0020_time_x0020_min></frame_x0020_description>"
+        "<frame_x0020_description><x_x0020_time_x0020_min>1</x_x0020_time_x0020_min></"
+        "frame_x0020_description>"
         "<point_x0020_markers><trace_x0020_number>6</trace_x0020_number></point_x0020_markers>"
-        "<frame_x0020_description><x_x0020_time_x0020_min>2</x_x0020_time_x0020_min></frame_x0020_description>");
+        "<frame_x0020_description><x_x0020_time_x0020_min>2</x_x0020_time_x0020_min></"
+        "frame_x0020_description>");
     const auto a = read(ordered);
     EXPECT_EQ(a, read(interleaved));
     ASSERT_EQ(a.group.at(0).framedescription.size(), 2u);
@@ -128,14 +138,18 @@ TEST(InterpretationRecordXml, TheUnsetDateOfAFrameDescriptionIsWrittenAsYearOne)
     horizongroup g;
     g.framedescription.emplace_back();
     const std::string doc = toXmlDocument(oneGroup(g));
-    EXPECT_NE(doc.find("<last_x0020_date_x0020_modified>0001-01-01T00:00:00</last_x0020_date_x0020_modified>"),
-              std::string::npos);
+    EXPECT_NE(
+        doc.find(
+            "<last_x0020_date_x0020_modified>0001-01-01T00:00:00</last_x0020_date_x0020_modified>"),
+        std::string::npos);
 }
 
 TEST(InterpretationRecordXml, ADocumentWithAPrefixBoundToTheNamespaceReadsTheSame) {
     const auto a = read(groupDocument("<version>2.0</version>"));
-    const auto b = read("<h:" + root + " xmlns:h=\"http://tempuri.org/horizons.xsd\"><h:group>"
-                        "<h:version>2.0</h:version><version>foreign</version></h:group></h:" + root + ">");
+    const auto b = read("<h:" + root +
+                        " xmlns:h=\"http://tempuri.org/horizons.xsd\"><h:group>"
+                        "<h:version>2.0</h:version><version>foreign</version></h:group></h:" +
+                        root + ">");
     EXPECT_EQ(a, b);
 }
 
@@ -147,11 +161,13 @@ TEST(InterpretationRecordXml, AnotherRootOrNamespaceOrABadValueMakesTheDocumentU
         {"<" + root + " />", "no namespace"},
         {"<" + root + " xmlns=\"http://tempuri.org/other.xsd\" />", "other.xsd"},
         {"<JPEG2000_SEGY xmlns=\"http://tempuri.org/horizons.xsd\" />", "not <" + root + ">"},
-        {groupDocument("<horizons><picks><x>1.0.0</x></picks></horizons>"), "group[0]/horizons[0]/picks[0]/x"},
+        {groupDocument("<horizons><picks><x>1.0.0</x></picks></horizons>"),
+         "group[0]/horizons[0]/picks[0]/x"},
         {groupDocument("<point_x0020_markers><trace_x0020_number>2147483648</trace_x0020_number>"
                        "</point_x0020_markers>"),
          "signed 32-bit"},
-        {groupDocument("<horizons><date_x0020_modified>yesterday</date_x0020_modified></horizons>"), "date-time"},
+        {groupDocument("<horizons><date_x0020_modified>yesterday</date_x0020_modified></horizons>"),
+         "date-time"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.doc);

@@ -89,7 +89,11 @@ TEST_F(NavCommands, ReadoutPrintsTheClickTextAndSentenceAndTakesNegativeTimes) {
 }
 
 TEST_F(NavCommands, BadInputGetsAMessageAndExitStatusOne) {
-    struct Case { std::vector<std::string> args; int status; const char* says; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
     const std::string plain = dir_ + "/plain.jp2";
     test::SectionParams image;
     image.width = 8;

@@ -66,7 +66,10 @@ std::vector<std::vector<double>> numbersPerLine(const std::string& text, bool sk
 
 TEST(ExternalTools, UtmConversionsAgreeWithGeoConvertToTheMillimetre) {
     if (!haveTool("GeoConvert")) GTEST_SKIP() << "GeoConvert (geographiclib-tools) not installed";
-    struct Case { double lat, lon; int zone; };
+    struct Case {
+        double lat, lon;
+        int zone;
+    };
     const std::vector<Case> cases = {
         {17.12653667, -91.63483833, 15},  // Chiapas
         {54.9, 4.9, 31},                  // North Sea
@@ -83,23 +86,26 @@ TEST(ExternalTools, UtmConversionsAgreeWithGeoConvertToTheMillimetre) {
         const Case& c = cases[k];
         SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon));
         const std::string zoneText = std::to_string(std::abs(c.zone)) + (c.zone > 0 ? "n" : "s");
-        const auto rows = numbersPerLine(
-            runTool("GeoConvert -u -p 3 -z " + zoneText, std::to_string(c.lat) + " " + std::to_string(c.lon) + "\n"),
-            true);
+        const auto rows =
+            numbersPerLine(runTool("GeoConvert -u -p 3 -z " + zoneText,
+                                   std::to_string(c.lat) + " " + std::to_string(c.lon) + "\n"),
+                           true);
         ASSERT_EQ(rows.size(), 1u);
         ASSERT_EQ(rows[0].size(), 2u);
         auto rec = recordWithTraces({positionTrace(1, 1, 0, 1)});
         NavigationStore s;
         s.RefreshNav(rec, "x.jp2");
         s.setZone(c.zone);
-        std::vector<double> x{std::stod(std::to_string(c.lon))}, y{std::stod(std::to_string(c.lat))};
+        std::vector<double> x{std::stod(std::to_string(c.lon))},
+            y{std::stod(std::to_string(c.lat))};
         ASSERT_FALSE(s.ConvertBackToUTMifNeeded(x, y, 1));
         EXPECT_NEAR(x[0], rows[0][0], 0.0005 + 1e-6);
         EXPECT_NEAR(y[0], rows[0][1], 0.0005 + 1e-6);
 
         // Reverse: the store's geographic track of a projected file (an end trace is not
         // smoothed) against GeoConvert reading the same easting and northing.
-        const std::string utmInput = zoneText + " " + std::to_string(rows[0][0]) + " " + std::to_string(rows[0][1]) + "\n";
+        const std::string utmInput =
+            zoneText + " " + std::to_string(rows[0][0]) + " " + std::to_string(rows[0][1]) + "\n";
         const auto geo = numbersPerLine(runTool("GeoConvert -p 4", utmInput), false);
         ASSERT_EQ(geo.size(), 1u);
         ASSERT_EQ(geo[0].size(), 2u);
@@ -118,16 +124,22 @@ TEST(ExternalTools, UtmConversionsAgreeWithGeoConvertToTheMillimetre) {
 
 TEST(ExternalTools, GgaSentencesDecodeWithGpsdToTheSamePositionAndTime) {
     if (!haveTool("gpsdecode")) GTEST_SKIP() << "gpsdecode (gpsd-clients) not installed";
-    struct Case { double lat, lon; int year, day, hr, min, sec; };
+    struct Case {
+        double lat, lon;
+        int year, day, hr, min, sec;
+    };
     const std::vector<Case> cases = {
         {17.12653667, -91.63483833, 2018, 71, 19, 56, 48},
         {-12.5, 7.25, 2019, 365, 23, 59, 59},
-        {54.80084439, 4.86986657, 2021, 1, 0, 0, 0},  // gpsd moves years before its release by 1024 weeks
+        {54.80084439, 4.86986657, 2021, 1, 0, 0,
+         0},  // gpsd moves years before its release by 1024 weeks
         {-0.00001, 179.99999, 2024, 60, 12, 30, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon));
-        auto toHeader = [](double deg) { return static_cast<std::int32_t>(std::lround(deg * 3600 * 1000)); };
+        auto toHeader = [](double deg) {
+            return static_cast<std::int32_t>(std::lround(deg * 3600 * 1000));
+        };
         std::vector<BinaryTrace> t{positionTrace(toHeader(c.lon), toHeader(c.lat), -1000, 2),
                                    positionTrace(toHeader(c.lon), toHeader(c.lat), -1000, 2)};
         for (auto& h : t) setTime(h, c.year, c.day, c.hr, c.min, c.sec);
@@ -141,13 +153,15 @@ TEST(ExternalTools, GgaSentencesDecodeWithGpsdToTheSamePositionAndTime) {
         const std::int64_t before = r->dateTicks - DateTime::ticksPerSecond;
         const CivilTime d = civilFromTicks(before);
         char zda[64];
-        std::snprintf(zda, sizeof zda, "GPZDA,%02d%02d%02d.00,%02d,%02d,%04d,00,00", d.hour, d.minute, d.second,
-                      d.day, d.month, d.year);
-        const std::string input = "$" + std::string(zda) + "*" + Nmea::CalculateChecksum(zda) + "\r\n" +
-                                  Nmea::GenerateGPGGA(0, 0, before) + "\r\n" + *r->gga + "\r\n";
+        std::snprintf(zda, sizeof zda, "GPZDA,%02d%02d%02d.00,%02d,%02d,%04d,00,00", d.hour,
+                      d.minute, d.second, d.day, d.month, d.year);
+        const std::string input = "$" + std::string(zda) + "*" + Nmea::CalculateChecksum(zda) +
+                                  "\r\n" + Nmea::GenerateGPGGA(0, 0, before) + "\r\n" + *r->gga +
+                                  "\r\n";
         const std::string json = runTool("gpsdecode", input);
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(json, m, std::regex(R"re("time":"([^"]+)".*"lat":([-0-9.]+),"lon":([-0-9.]+))re")))
+        ASSERT_TRUE(std::regex_search(
+            json, m, std::regex(R"re("time":"([^"]+)".*"lat":([-0-9.]+),"lon":([-0-9.]+))re")))
             << json << "\nsentence: " << *r->gga;
         EXPECT_EQ(m[1].str(), isoText(r->dateTicks) + ".000Z");
         // The sentence keeps minutes to four decimals: half a unit of the last place.

@@ -22,7 +22,8 @@ struct GeoLine {
         std::vector<BinaryTrace> t;
         for (const auto& [lat, lon] : latLon)
             t.push_back(positionTrace(static_cast<std::int32_t>(std::lround(lon * 1e4)),
-                                      static_cast<std::int32_t>(std::lround(lat * 1e4)), -10000, 3));
+                                      static_cast<std::int32_t>(std::lround(lat * 1e4)), -10000,
+                                      3));
         record = recordWithTraces(t);
         store.RefreshNav(record, "line.jp2");
     }
@@ -43,19 +44,26 @@ TEST(Geodesy, ModifiedHaversineTakesTheRadiusAtTheFirstLatitudeAndRefusesOddDegr
     // At the pole the radius is the polar one.
     EXPECT_NEAR(NavigationStore::Modified_Haversine(90, 0, 89, 0), 6356752.3142 * M_PI / 180, 1e-6);
     EXPECT_NEAR(NavigationStore::Modified_Haversine(0, 0, 0, 180), 6378137.0 * M_PI, 1e-6);
-    struct Case { double lat1, lon1, lat2, lon2; };
-    for (const Case c : std::vector<Case>{{90.1, 0, 0, 0}, {0, 0, -90.5, 0}, {0, -180.1, 0, 0}, {0, 0, 0, 360.1}}) {
+    struct Case {
+        double lat1, lon1, lat2, lon2;
+    };
+    for (const Case c : std::vector<Case>{
+             {90.1, 0, 0, 0}, {0, 0, -90.5, 0}, {0, -180.1, 0, 0}, {0, 0, 0, 360.1}}) {
         EXPECT_EQ(NavigationStore::Modified_Haversine(c.lat1, c.lon1, c.lat2, c.lon2), 0.0);
     }
     EXPECT_GT(NavigationStore::Modified_Haversine(0, 359, 0, 360), 0.0);
 }
 
 TEST(Geodesy, SmoothingHalfWidthShrinksAtBothEndsAndJumpsPastTwiceTheWidth) {
-    struct Case { std::size_t i, n; int s; std::size_t w; };
+    struct Case {
+        std::size_t i, n;
+        int s;
+        std::size_t w;
+    };
     const std::vector<Case> cases = {
-        {0, 1000, 25, 0},   {1, 1000, 25, 1},   {30, 1000, 25, 30}, {50, 1000, 25, 50},
+        {0, 1000, 25, 0},   {1, 1000, 25, 1},   {30, 1000, 25, 30},  {50, 1000, 25, 50},
         {51, 1000, 25, 51}, {60, 1000, 25, 51}, {500, 1000, 25, 51}, {969, 1000, 25, 30},
-        {999, 1000, 25, 0}, {0, 1, 25, 0},      {2, 5, 25, 2},      {10, 100, 2, 5},
+        {999, 1000, 25, 0}, {0, 1, 25, 0},      {2, 5, 25, 2},       {10, 100, 2, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.i) + " of " + std::to_string(c.n));
@@ -75,7 +83,8 @@ TEST(Geodesy, SmoothedTrackIsThePlainMeanOfTheUnsmoothedSymmetricWindow) {
         double sum = 0;
         for (std::size_t j = i - w[i]; j <= i + w[i]; ++j) sum += pts[j].first;
         EXPECT_NEAR(lats[i], sum / static_cast<double>(2 * w[i] + 1), 1e-12) << i;
-        EXPECT_NEAR(lons[i], 20.0 + 0.002 * static_cast<double>(i), 1e-12) << i;  // a straight line stays put
+        EXPECT_NEAR(lons[i], 20.0 + 0.002 * static_cast<double>(i), 1e-12)
+            << i;  // a straight line stays put
     }
 }
 
@@ -87,8 +96,13 @@ TEST(Geodesy, HeadingsFollowTheTrackRepeatWhereNeighboursCoincideAndAreNorthNext
     };
     const double az = std::nan("");
     const std::vector<Case> cases = {
-        {"north then east", {10, 10.01, 10.02, 10.02, 10.02}, {20, 20, 20, 20.01, 20.02}, {0, 0, az, 90, 90}},
-        {"neighbours of 2 and 3 coincide", {10, 10.01, 10.02, 10.01, 10.02}, {20, 20.01, 20, 20.01, 20},
+        {"north then east",
+         {10, 10.01, 10.02, 10.02, 10.02},
+         {20, 20, 20, 20.01, 20.02},
+         {0, 0, az, 90, 90}},
+        {"neighbours of 2 and 3 coincide",
+         {10, 10.01, 10.02, 10.01, 10.02},
+         {20, 20.01, 20, 20.01, 20},
          {az, az, az, az, az}},
         {"zero neighbour", {10, 0, 10, 10.1, 10.2}, {20, 0, 20, 20, 20}, {az, az, 0, az, az}},
     };
@@ -99,7 +113,8 @@ TEST(Geodesy, HeadingsFollowTheTrackRepeatWhereNeighboursCoincideAndAreNorthNext
         ASSERT_EQ(heading.size(), c.lats.size());
         for (std::size_t j = 1; j + 1 < heading.size(); ++j) {
             double s12, azi1, azi2;
-            geod().Inverse(c.lats[j - 1], c.lons[j - 1], c.lats[j + 1], c.lons[j + 1], s12, azi1, azi2);
+            geod().Inverse(c.lats[j - 1], c.lons[j - 1], c.lats[j + 1], c.lons[j + 1], s12, azi1,
+                           azi2);
             const bool coincide = c.lats[j - 1] == c.lats[j + 1] && c.lons[j - 1] == c.lons[j + 1];
             if (coincide) {
                 EXPECT_EQ(heading[j], heading[j - 1]) << j;
@@ -114,7 +129,8 @@ TEST(Geodesy, HeadingsFollowTheTrackRepeatWhereNeighboursCoincideAndAreNorthNext
     }
     // The coincident case by value: trace 2 and 3 repeat trace 1's azimuth 0 -> 2.
     std::vector<double> heading;
-    NavigationStore::headingsAlongTrack(geod(), {10, 10.01, 10.02, 10.01, 10.02}, {20, 20.01, 20, 20.01, 20}, heading);
+    NavigationStore::headingsAlongTrack(geod(), {10, 10.01, 10.02, 10.01, 10.02},
+                                        {20, 20.01, 20, 20.01, 20}, heading);
     EXPECT_NEAR(heading[1], 0.0, 1e-9);
     EXPECT_EQ(heading[2], heading[1]);
     EXPECT_EQ(heading[3], heading[1]);
@@ -123,7 +139,8 @@ TEST(Geodesy, HeadingsFollowTheTrackRepeatWhereNeighboursCoincideAndAreNorthNext
 TEST(Geodesy, CalculateHeadingsSmoothsBeforeTakingHeadings) {
     // A zig-zag east: smoothing straightens it, so interior headings are close to 90.
     std::vector<std::pair<double, double>> pts;
-    for (int i = 0; i < 200; ++i) pts.push_back({10.0 + (i % 2 ? 0.0005 : -0.0005), 20.0 + 0.001 * i});
+    for (int i = 0; i < 200; ++i)
+        pts.push_back({10.0 + (i % 2 ? 0.0005 : -0.0005), 20.0 + 0.001 * i});
     GeoLine line(pts);
     std::vector<double> heading, lats, lons;
     ASSERT_FALSE(line.store.CalculateHeadings(geod(), heading, lats, lons));
@@ -152,9 +169,10 @@ TEST(Geodesy, ProjectedTrackIsTakenBackThroughTheZoneSettingAndRefusedWithoutOne
     GeographicLib::UTMUPS::Forward(54.9, 4.9, zone, northp, e0, n0);
     GeographicLib::UTMUPS::Forward(54.91, 4.9, zone, northp, e1, n1);
     ASSERT_EQ(zone, 31);
-    auto rec = recordWithTraces({positionTrace(std::lround(e0 * 10), std::lround(n0 * 10), -10, 1),
-                                 positionTrace(0, std::lround(n0 * 10), -10, 1),  // missing easting
-                                 positionTrace(std::lround(e1 * 10), std::lround(n1 * 10), -10, 1)});
+    auto rec =
+        recordWithTraces({positionTrace(std::lround(e0 * 10), std::lround(n0 * 10), -10, 1),
+                          positionTrace(0, std::lround(n0 * 10), -10, 1),  // missing easting
+                          positionTrace(std::lround(e1 * 10), std::lround(n1 * 10), -10, 1)});
     NavigationStore s;
     s.RefreshNav(rec, "x.jp2");
     ASSERT_TRUE(s.IsUtm);
@@ -175,12 +193,14 @@ TEST(Geodesy, ProjectedTrackIsTakenBackThroughTheZoneSettingAndRefusedWithoutOne
 }
 
 TEST(Geodesy, AcrossTrackTargetsLieAtTheSlantRangeToPortOrStarboard) {
-    struct Case { double v, d, c, range; };
+    struct Case {
+        double v, d, c, range;
+    };
     const std::vector<Case> cases = {
         {-40, 30, 1500, std::sqrt(40.0 * 40 - 30 * 30) * 0.75},
         {40, -30, 1500, std::sqrt(40.0 * 40 - 30 * 30) * 0.75},
         {30, 30, 1500, 0},
-        {20, 30, 1500, 0},   // inside the datum: on the track
+        {20, 30, 1500, 0},  // inside the datum: on the track
         {-20, -30, 1500, 0},
         {100, 0, 1480, 74},
     };
@@ -190,9 +210,12 @@ TEST(Geodesy, AcrossTrackTargetsLieAtTheSlantRangeToPortOrStarboard) {
     }
     // Heading north: a negative time lies east (heading + 90), a positive one west.
     const std::vector<double> heading{0.0}, lats{10.0}, lons{20.0};
-    const TrackPoint east = NavigationStore::acrossTrackPosition(geod(), 0, -100, 0, 1500, heading, lats, lons);
-    const TrackPoint west = NavigationStore::acrossTrackPosition(geod(), 0, 100, 0, 1500, heading, lats, lons);
-    const TrackPoint on = NavigationStore::acrossTrackPosition(geod(), 0, 10, 20, 1500, heading, lats, lons);
+    const TrackPoint east =
+        NavigationStore::acrossTrackPosition(geod(), 0, -100, 0, 1500, heading, lats, lons);
+    const TrackPoint west =
+        NavigationStore::acrossTrackPosition(geod(), 0, 100, 0, 1500, heading, lats, lons);
+    const TrackPoint on =
+        NavigationStore::acrossTrackPosition(geod(), 0, 10, 20, 1500, heading, lats, lons);
     const TrackPoint sideOfPick =
         NavigationStore::acrossTrackPosition(geod(), 0, 100, 0, 1500, heading, lats, lons, -5.0);
     EXPECT_GT(east.x, 20.0);
@@ -212,7 +235,8 @@ TEST(Geodesy, PointsGoBackToTheZoneOfTheSettingAllOrNothing) {
     auto rec = recordWithTraces({positionTrace(500000, 1000000, 0, 1)});
     NavigationStore s;
     s.RefreshNav(rec, "x.jp2");
-    std::vector<double> x{-93.0, -90.2}, y{17.18481157, 0.001};  // second point: other zone, north of the equator
+    std::vector<double> x{-93.0, -90.2},
+        y{17.18481157, 0.001};  // second point: other zone, north of the equator
     auto x0 = x, y0 = y;
     ASSERT_TRUE(s.ConvertBackToUTMifNeeded(x, y, 2));  // zone 0: refused, points unchanged
     EXPECT_EQ(x, x0);

@@ -34,10 +34,14 @@ std::vector<BinaryTrace> timedLine(int firstYear) {
 }  // namespace
 
 TEST(NavigationStore, FirstTraceYearDecidesWhetherTheFileIsTimed) {
-    struct Case { int year; bool timed; int storedYear; };
+    struct Case {
+        int year;
+        bool timed;
+        int storedYear;
+    };
     const std::vector<Case> cases = {
-        {0, false, 0},     {5, false, 5},       {40, false, 40},     {41, true, 1941},
-        {99, true, 1999},  {119, true, 2019},   {120, true, 120},    {1999, true, 1999},
+        {0, false, 0},      {5, false, 5},       {40, false, 40},     {41, true, 1941},
+        {99, true, 1999},   {119, true, 2019},   {120, true, 120},    {1999, true, 1999},
         {2049, true, 2049}, {2050, false, 2050}, {9999, false, 9999},
     };
     for (const Case& c : cases) {
@@ -50,9 +54,11 @@ TEST(NavigationStore, FirstTraceYearDecidesWhetherTheFileIsTimed) {
         ASSERT_EQ(s.nav_t.size(), 3u);
         for (std::int64_t i = 0; i < 3; ++i) {
             if (c.timed) {
-                const std::int64_t expected = chronoTicks(c.storedYear, 3, 12, 19, 56, 48 + static_cast<int>(i)) -
-                                              (c.storedYear % 4 == 0 && (c.storedYear % 100 != 0 || c.storedYear % 400 == 0)
-                                                   ? DateTime::ticksPerDay : 0);  // day 71 is 11 March in leap years
+                const std::int64_t expected =
+                    chronoTicks(c.storedYear, 3, 12, 19, 56, 48 + static_cast<int>(i)) -
+                    (c.storedYear % 4 == 0 && (c.storedYear % 100 != 0 || c.storedYear % 400 == 0)
+                         ? DateTime::ticksPerDay
+                         : 0);  // day 71 is 11 March in leap years
                 EXPECT_EQ(s.nav_t[i].ticks, expected);
                 EXPECT_DOUBLE_EQ(s.nav_t_oa[i], toOaDate(expected));
             } else {
@@ -63,7 +69,8 @@ TEST(NavigationStore, FirstTraceYearDecidesWhetherTheFileIsTimed) {
     }
 }
 
-TEST(NavigationStore, TraceTimeAddsDaysHoursMinutesSecondsAndMillisecondsFallingBackToTheFirstTrace) {
+TEST(NavigationStore,
+     TraceTimeAddsDaysHoursMinutesSecondsAndMillisecondsFallingBackToTheFirstTrace) {
     std::vector<BinaryTrace> t(3, positionTrace(1000, 2000));
     setTime(t[0], 2018, 71, 19, 56, 48, 250);
     // Trace 1 carries only its own second; trace 2 a two-digit year of its own and day 1.
@@ -116,18 +123,24 @@ TEST(NavigationStore, LastTraceWithoutPositionTakesThePreviousTracesPositionAndT
 }
 
 TEST(NavigationStore, ScalarAndUnitsGiveDegreesOrProjectedCoordinates) {
-    struct Case { std::int32_t v; std::int16_t scalar; std::uint16_t units; double expected; bool utm; };
+    struct Case {
+        std::int32_t v;
+        std::int16_t scalar;
+        std::uint16_t units;
+        double expected;
+        bool utm;
+    };
     const std::vector<Case> cases = {
-        {45'000'000, -1000, 2, 12.5, false},   // arc seconds
-        {1'233'000, 0, 4, 123.5, false},       // DDDMMSS
+        {45'000'000, -1000, 2, 12.5, false},  // arc seconds
+        {1'233'000, 0, 4, 123.5, false},      // DDDMMSS
         {-1'233'000, 0, 4, -123.5, false},
         {453015, 1, 4, 45 + 30 / 60.0 + 15 / 3600.0, false},
         {-453015, 1, 4, -(45 + 30 / 60.0 + 15 / 3600.0), false},
         {12345, -100, 3, 123.45, false},
-        {12, 10, 3, 120, false},               // positive scalar multiplies
-        {-45, 0, 7, -45, false},               // unknown units read as degrees
+        {12, 10, 3, 120, false},  // positive scalar multiplies
+        {-45, 0, 7, -45, false},  // unknown units read as degrees
         {6201972, -10, 1, 620197.2, true},
-        {6201972, -10, 0, 620197.2, true},     // 0 is a length like 1
+        {6201972, -10, 0, 620197.2, true},  // 0 is a length like 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.v) + " units " + std::to_string(c.units));
@@ -168,9 +181,14 @@ TEST(NavigationStore, AbsentFieldsFallBackToTheFirstTraceButOnlyOwnPositionsCoun
     }
 }
 
-TEST(NavigationStore, PositionsOutsideTheBoundsAreZeroedAndMoreThanNinetyPercentSwitchNavigationOff) {
-    struct Case { std::size_t rejected; bool message; };
-    for (const Case c : std::vector<Case>{{0, false}, {17, false}, {18, false}, {19, true}, {20, true}}) {
+TEST(NavigationStore,
+     PositionsOutsideTheBoundsAreZeroedAndMoreThanNinetyPercentSwitchNavigationOff) {
+    struct Case {
+        std::size_t rejected;
+        bool message;
+    };
+    for (const Case c :
+         std::vector<Case>{{0, false}, {17, false}, {18, false}, {19, true}, {20, true}}) {
         SCOPED_TRACE(std::to_string(c.rejected) + " of 20 rejected");
         std::vector<BinaryTrace> t;
         for (std::size_t i = 0; i < 20; ++i)
@@ -179,7 +197,9 @@ TEST(NavigationStore, PositionsOutsideTheBoundsAreZeroedAndMoreThanNinetyPercent
         NavigationStore s;
         const NavError m = s.RefreshNav(rec, "x.jp2");
         EXPECT_EQ(m.has_value(), c.message);
-        if (m) { EXPECT_EQ(*m, "Navigation in SEGY file is absent or is outside expected bounds"); }
+        if (m) {
+            EXPECT_EQ(*m, "Navigation in SEGY file is absent or is outside expected bounds");
+        }
         EXPECT_EQ(s.HasNav, !c.message);
         ASSERT_EQ(s.size(), 20u);
         for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(s.nav_y[i], i < c.rejected ? 0.0 : 45.0);
@@ -187,22 +207,30 @@ TEST(NavigationStore, PositionsOutsideTheBoundsAreZeroedAndMoreThanNinetyPercent
 }
 
 TEST(NavigationStore, BoundsDependOnTheUnitsOfEachTrace) {
-    struct Case { std::int32_t x, y; std::uint16_t units; bool kept; };
+    struct Case {
+        std::int32_t x, y;
+        std::uint16_t units;
+        bool kept;
+    };
     const std::vector<Case> cases = {
-        {360, 0, 3, true},     {-360, 0, 3, true},     {361, 0, 3, false},   {-361, 0, 3, false},
-        {0, 89, 3, true},      {0, 90, 3, false},      {0, -90, 3, false},
-        {-10'000'000, 0, 1, true}, {9'999'999, 0, 1, true}, {10'000'000, 0, 1, false},
-        {-10'000'001, 0, 1, false}, {0, -9'999'999, 1, true}, {0, -10'000'000, 1, false},
-        {0, 10'000'000, 1, false},
+        {360, 0, 3, true},          {-360, 0, 3, true},         {361, 0, 3, false},
+        {-361, 0, 3, false},        {0, 89, 3, true},           {0, 90, 3, false},
+        {0, -90, 3, false},         {-10'000'000, 0, 1, true},  {9'999'999, 0, 1, true},
+        {10'000'000, 0, 1, false},  {-10'000'001, 0, 1, false}, {0, -9'999'999, 1, true},
+        {0, -10'000'000, 1, false}, {0, 10'000'000, 1, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " units " + std::to_string(c.units));
-        auto rec = recordWithTraces({positionTrace(7, 7, 0, c.units), positionTrace(c.x, c.y, 0, c.units),
-                                     positionTrace(7, 7, 0, c.units)});
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " units " +
+                     std::to_string(c.units));
+        auto rec =
+            recordWithTraces({positionTrace(7, 7, 0, c.units), positionTrace(c.x, c.y, 0, c.units),
+                              positionTrace(7, 7, 0, c.units)});
         NavigationStore s;
         s.RefreshNav(rec, "x.jp2");
         EXPECT_EQ(s.nav_x[1] == c.x && s.nav_y[1] == c.y, c.kept);
-        if (!c.kept) { EXPECT_TRUE(s.nav_x[1] == 0 && s.nav_y[1] == 0); }
+        if (!c.kept) {
+            EXPECT_TRUE(s.nav_x[1] == 0 && s.nav_y[1] == 0);
+        }
     }
 }
 
@@ -219,11 +247,13 @@ TEST(NavigationStore, StepsLongerThanTwoKilometresAddNothingToTheDistance) {
 }
 
 TEST(NavigationStore, GeographicDistanceUsesTheHaversineFromEachTraceBack) {
-    auto rec = recordWithTraces({positionTrace(100000, 450000, -10000, 3), positionTrace(100100, 450100, -10000, 3)});
+    auto rec = recordWithTraces(
+        {positionTrace(100000, 450000, -10000, 3), positionTrace(100100, 450100, -10000, 3)});
     NavigationStore s;
     s.RefreshNav(rec, "x.jp2");
     ASSERT_TRUE(s.nav_distance_along_track);
-    EXPECT_EQ((*s.nav_distance_along_track)[1], NavigationStore::Modified_Haversine(45.01, 10.01, 45.0, 10.0));
+    EXPECT_EQ((*s.nav_distance_along_track)[1],
+              NavigationStore::Modified_Haversine(45.01, 10.01, 45.0, 10.0));
     // A sphere of the local radius: within a few parts in a thousand of the ellipsoid's geodesic.
     double geodesic;
     NavigationStore::exportGeodesic().Inverse(45.0, 10.0, 45.01, 10.01, geodesic);
@@ -278,7 +308,8 @@ TEST(NavigationStore, ShowingTheExportChecksForProjectedValuesAndRemindsOfTheZon
     auto check = s.checkCoordinateSystem();
     EXPECT_TRUE(check.projected);
     ASSERT_TRUE(check.reminder);
-    EXPECT_EQ(*check.reminder, "Detected UTM Projection in ORDOVIK file;  Remember to set UTM zone");
+    EXPECT_EQ(*check.reminder,
+              "Detected UTM Projection in ORDOVIK file;  Remember to set UTM zone");
     ASSERT_TRUE(s.setZone(31));
     EXPECT_FALSE(s.checkCoordinateSystem().reminder);
     EXPECT_FALSE(s.setZone(61));

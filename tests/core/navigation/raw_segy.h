@@ -59,7 +59,8 @@ inline std::vector<RawTrace> readRawTraces(const std::string& path) {
 inline std::int64_t rawTicks(const RawTrace& t) {
     using namespace std::chrono;
     const auto jan1 = sys_days{year{t.year} / January / 1} - sys_days{year{1} / January / 1};
-    const std::int64_t seconds = (jan1.count() + t.day - 1) * 86400LL + t.hr * 3600LL + t.min * 60LL + t.sec;
+    const std::int64_t seconds =
+        (jan1.count() + t.day - 1) * 86400LL + t.hr * 3600LL + t.min * 60LL + t.sec;
     return seconds * DateTime::ticksPerSecond;
 }
 

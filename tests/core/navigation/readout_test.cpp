@@ -35,16 +35,23 @@ std::vector<BinaryTrace> chiapasLikeTraces(std::size_t n) {
 
 TEST(TraceReadout, ClickRoundsHalfToEvenAndMustHitATrace) {
     TimedFile f(chiapasLikeTraces(5));
-    struct Case { double x; bool valid; std::size_t trace; };
+    struct Case {
+        double x;
+        bool valid;
+        std::size_t trace;
+    };
     const std::vector<Case> cases = {
-        {0.5, true, 0}, {-0.5, true, 0}, {-0.6, false, 0}, {1.5, true, 2}, {2.5, true, 2},
-        {4.4, true, 4}, {5 - 0.4, false, 0}, {4.5, true, 4}, {5.5, false, 0}, {std::nan(""), false, 0},
+        {0.5, true, 0},  {-0.5, true, 0},          {-0.6, false, 0},    {1.5, true, 2},
+        {2.5, true, 2},  {4.4, true, 4},           {5 - 0.4, false, 0}, {4.5, true, 4},
+        {5.5, false, 0}, {std::nan(""), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         const auto r = traceReadout(&f.record, f.store, c.x, -10);
         ASSERT_EQ(r.has_value(), c.valid);
-        if (r) { EXPECT_EQ(r->trace, c.trace); }
+        if (r) {
+            EXPECT_EQ(r->trace, c.trace);
+        }
     }
     EXPECT_FALSE(traceReadout(nullptr, f.store, 1, -10));
 }
@@ -68,7 +75,8 @@ TEST(TraceReadout, UntimedFileStartsWithTheTraceAndEastIsWrittenWithoutABlank) {
     TimedFile f(t, false);
     const auto r = traceReadout(&f.record, f.store, 1, 0);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->text, " Trace : 1  TWT : 0.00 msec  Depth : 0.00 m  Position : 17.12653667 N 91.63483833E");
+    EXPECT_EQ(r->text,
+              " Trace : 1  TWT : 0.00 msec  Depth : 0.00 m  Position : 17.12653667 N 91.63483833E");
     EXPECT_EQ(r->dateTicks, 0);
     ASSERT_TRUE(r->gga);
     EXPECT_EQ(r->gga->substr(0, 14), "$GPGGA,000000,");
@@ -80,7 +88,8 @@ TEST(TraceReadout, SouthernLatitudesAreLabelledSouth) {
     TimedFile f(t);
     const auto r = traceReadout(&f.record, f.store, 1, 0);
     ASSERT_TRUE(r);
-    EXPECT_NE(r->text.find(" Position : 17.12653667 S 91.63483833 W"), std::string::npos) << r->text;
+    EXPECT_NE(r->text.find(" Position : 17.12653667 S 91.63483833 W"), std::string::npos)
+        << r->text;
     EXPECT_NE(r->gga->find(",1707.5922,S,"), std::string::npos);
 }
 
@@ -124,7 +133,8 @@ TEST(TraceReadout, ProjectedPositionsNeedTheZoneForASentence) {
     TimedFile f({positionTrace(6201972, 60742329, -10, 1)});
     auto r = traceReadout(&f.record, f.store, 0, 0);
     ASSERT_TRUE(r);
-    EXPECT_NE(r->text.find(" Position : 6074232.90000000 N 620197.20000000E"), std::string::npos) << r->text;
+    EXPECT_NE(r->text.find(" Position : 6074232.90000000 N 620197.20000000E"), std::string::npos)
+        << r->text;
     EXPECT_FALSE(r->gga);
     ASSERT_TRUE(r->ggaProblem);
     f.store.setZone(31);
@@ -134,13 +144,15 @@ TEST(TraceReadout, ProjectedPositionsNeedTheZoneForASentence) {
 }
 
 TEST(Nmea, CoordinatesAreDegreesAndMinutesWithHemisphere) {
-    struct Case { double v; char pos, neg; const char* text; };
+    struct Case {
+        double v;
+        char pos, neg;
+        const char* text;
+    };
     const std::vector<Case> cases = {
-        {-12.5, 'N', 'S', "1230.0000,S"},
-        {7.25, 'E', 'W', "00715.0000,E"},
-        {48.1173, 'N', 'S', "4807.0380,N"},
-        {-179.999999999, 'E', 'W', "18000.0000,W"},
-        {0.99999999, 'N', 'S', "0100.0000,N"},   // 59.99999' rounds into the next degree
+        {-12.5, 'N', 'S', "1230.0000,S"},      {7.25, 'E', 'W', "00715.0000,E"},
+        {48.1173, 'N', 'S', "4807.0380,N"},    {-179.999999999, 'E', 'W', "18000.0000,W"},
+        {0.99999999, 'N', 'S', "0100.0000,N"},  // 59.99999' rounds into the next degree
         {0.0, 'E', 'W', "00000.0000,E"},
     };
     for (const Case& c : cases) {
@@ -151,9 +163,14 @@ TEST(Nmea, CoordinatesAreDegreesAndMinutesWithHemisphere) {
 
 TEST(Nmea, GgaSentenceCarriesTimeFixedFieldsAndChecksumOfTheBody) {
     // The well-known example sentence of the NMEA documentation.
-    EXPECT_EQ(Nmea::CalculateChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47"), "47");
-    EXPECT_EQ(Nmea::CalculateChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), "47");
-    const std::int64_t t = (737'129LL * 86'400 + 12 * 3600 + 35 * 60 + 19) * 10'000'000LL + 9'999'999;
+    EXPECT_EQ(Nmea::CalculateChecksum(
+                  "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47"),
+              "47");
+    EXPECT_EQ(
+        Nmea::CalculateChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        "47");
+    const std::int64_t t =
+        (737'129LL * 86'400 + 12 * 3600 + 35 * 60 + 19) * 10'000'000LL + 9'999'999;
     const std::string s = Nmea::GenerateGPGGA(-12.5, 7.25, t);
     EXPECT_EQ(s.substr(0, s.size() - 2),
               "$GPGGA,123519,1230.0000,S,00715.0000,E,1,08,0.9,545.4,M,46.9,M,,*");

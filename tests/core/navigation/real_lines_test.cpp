@@ -55,7 +55,8 @@ TEST_P(RealLine, TimesPositionsAndDistancesAgreeWithTheRawHeaders) {
         if (timed) {
             ASSERT_EQ(store.nav_t[i].ticks, test::rawTicks(r));
             const double days = static_cast<double>(test::rawTicks(r) / DateTime::ticksPerSecond -
-                                                    oaEpochTicks / DateTime::ticksPerSecond) / 86400.0;
+                                                    oaEpochTicks / DateTime::ticksPerSecond) /
+                                86400.0;
             ASSERT_NEAR(store.nav_t_oa[i], days, 1e-10);
         } else {
             ASSERT_EQ(store.nav_t[i].ticks, static_cast<std::int64_t>(i));
@@ -67,9 +68,11 @@ TEST_P(RealLine, TimesPositionsAndDistancesAgreeWithTheRawHeaders) {
         if (i > 0) {
             double step;
             if (projected) {
-                step = std::hypot(store.nav_x[i] - store.nav_x[i - 1], store.nav_y[i] - store.nav_y[i - 1]);
+                step = std::hypot(store.nav_x[i] - store.nav_x[i - 1],
+                                  store.nav_y[i] - store.nav_y[i - 1]);
             } else {
-                wgs84.Inverse(store.nav_y[i - 1], store.nav_x[i - 1], store.nav_y[i], store.nav_x[i], step);
+                wgs84.Inverse(store.nav_y[i - 1], store.nav_x[i - 1], store.nav_y[i],
+                              store.nav_x[i], step);
             }
             if (step <= 2000.0) expectedDistance += step;
         }
@@ -82,8 +85,8 @@ TEST_P(RealLine, TimesPositionsAndDistancesAgreeWithTheRawHeaders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedData, RealLine,
-                         ::testing::Values("TZI_L1_EW_20180312135640.seg", "MET_L1_WE_20180313165838.seg",
-                                           "f3.sgy"));
+                         ::testing::Values("TZI_L1_EW_20180312135640.seg",
+                                           "MET_L1_WE_20180313165838.seg", "f3.sgy"));
 
 TEST(RealLineLogger, ChiapasPositionsAndTimesAgreeWithTheLoggersOwnFile) {
     const std::string seg = segyPath("TZI_L1_EW_20180312135640.seg");

@@ -19,9 +19,18 @@ std::int64_t chronoTicks(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, 
 }  // namespace
 
 TEST(Timestamp, DatesCountTicksFromYearOneLikeTheStandardCalendar) {
-    struct Case { int y; unsigned m, d; };
-    for (const Case c : std::vector<Case>{{1, 1, 1}, {1600, 2, 29}, {1899, 12, 30}, {1900, 3, 1},
-                                          {2000, 2, 29}, {2018, 3, 12}, {2049, 12, 31}, {9999, 12, 31}}) {
+    struct Case {
+        int y;
+        unsigned m, d;
+    };
+    for (const Case c : std::vector<Case>{{1, 1, 1},
+                                          {1600, 2, 29},
+                                          {1899, 12, 30},
+                                          {1900, 3, 1},
+                                          {2000, 2, 29},
+                                          {2018, 3, 12},
+                                          {2049, 12, 31},
+                                          {9999, 12, 31}}) {
         SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.m) + "-" + std::to_string(c.d));
         const std::int64_t t = ticksFromDate(c.y, static_cast<int>(c.m), static_cast<int>(c.d));
         EXPECT_EQ(t, chronoTicks(c.y, c.m, c.d));
@@ -34,7 +43,10 @@ TEST(Timestamp, DatesCountTicksFromYearOneLikeTheStandardCalendar) {
 }
 
 TEST(Timestamp, DayNumbersMatchTheAutomationConvention) {
-    struct Case { std::int64_t ticks; double oa; };
+    struct Case {
+        std::int64_t ticks;
+        double oa;
+    };
     const std::vector<Case> cases = {
         {oaEpochTicks, 0.0},
         {chronoTicks(1900, 1, 1), 2.0},
@@ -57,7 +69,8 @@ TEST(Timestamp, DayNumbersMatchTheAutomationConvention) {
 TEST(Timestamp, DayNumbersGoBackToTheNearestTickWithinTheirPrecision) {
     // A double near 43000 days resolves about 6 ticks; the way back must land within half that,
     // which keeps every millisecond of a header time.
-    for (std::int64_t t = chronoTicks(1941, 1, 1); t < chronoTicks(2050, 1, 1); t += 3'123'456'789'123LL + 7) {
+    for (std::int64_t t = chronoTicks(1941, 1, 1); t < chronoTicks(2050, 1, 1);
+         t += 3'123'456'789'123LL + 7) {
         SCOPED_TRACE(isoText(t));
         const double oa = toOaDate(t);
         const auto back = fromOaDate(oa);
@@ -65,7 +78,8 @@ TEST(Timestamp, DayNumbersGoBackToTheNearestTickWithinTheirPrecision) {
         const double ulpTicks = (std::nextafter(oa, 1e9) - oa) * DateTime::ticksPerDay;
         EXPECT_LE(std::llabs(*back - t), static_cast<std::int64_t>(std::ceil(ulpTicks / 2)));
     }
-    for (std::int64_t t = chronoTicks(1941, 1, 1) + 1230000; t < chronoTicks(2050, 1, 1); t += 987'654'321LL * 10'000) {
+    for (std::int64_t t = chronoTicks(1941, 1, 1) + 1230000; t < chronoTicks(2050, 1, 1);
+         t += 987'654'321LL * 10'000) {
         SCOPED_TRACE(isoText(t));
         const auto back = fromOaDate(toOaDate(t));
         ASSERT_TRUE(back);
@@ -86,9 +100,9 @@ TEST(Timestamp, SyntheticDayNumbersAreTicksOverTicksPerDayAndComeBackExactly) {
 TEST(Timestamp, DayNumbersOutsideTheDateRangeHaveNoTime) {
     EXPECT_FALSE(fromOaDate(std::nan("")));
     EXPECT_FALSE(fromOaDate(1e300));
-    EXPECT_FALSE(fromOaDate(-700000.0));         // before year 1
-    EXPECT_FALSE(fromOaDate(2958466.0));          // 10000-01-01
-    EXPECT_TRUE(fromOaDate(2958465.99999));       // 9999-12-31 late evening
+    EXPECT_FALSE(fromOaDate(-700000.0));     // before year 1
+    EXPECT_FALSE(fromOaDate(2958466.0));     // 10000-01-01
+    EXPECT_TRUE(fromOaDate(2958465.99999));  // 9999-12-31 late evening
 }
 
 TEST(Timestamp, TextsShowDateTimeAndFractionOnlyWhenThereIsOne) {

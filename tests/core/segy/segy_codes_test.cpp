@@ -9,11 +9,19 @@
 namespace ov {
 
 TEST(IbmFloat, DecodesReferenceBitPatterns) {
-    struct Case { std::uint32_t bits; double value; };
+    struct Case {
+        std::uint32_t bits;
+        double value;
+    };
     const Case cases[] = {
-        {0x00000000u, 0.0},       {0x41100000u, 1.0},         {0xC1100000u, -1.0},
-        {0x42640000u, 100.0},     {0xC276A000u, -118.625},    {0x40800000u, 0.5},
-        {0x3F100000u, 1.0 / 256}, {0x7FFFFFFFu, 0x0.FFFFFFp0 * std::pow(16.0, 63)},
+        {0x00000000u, 0.0},
+        {0x41100000u, 1.0},
+        {0xC1100000u, -1.0},
+        {0x42640000u, 100.0},
+        {0xC276A000u, -118.625},
+        {0x40800000u, 0.5},
+        {0x3F100000u, 1.0 / 256},
+        {0x7FFFFFFFu, 0x0.FFFFFFp0 * std::pow(16.0, 63)},
         {0x00100000u, std::pow(16.0, -65)},
     };
     for (const auto& c : cases) {
@@ -57,7 +65,7 @@ TEST(Ebcdic, TellsEbcdicTextFromAsciiText) {
     for (char c : ascii) ebcdic += static_cast<char>(latin1ToEbcdic(static_cast<unsigned char>(c)));
     EXPECT_LT(ebcdicLikelihood(ascii), 0);
     EXPECT_GT(ebcdicLikelihood(ebcdic), 0);
-    EXPECT_LE(ebcdicLikelihood(std::string(3200, '\0')), 0);  // empty headers read as ASCII
+    EXPECT_LE(ebcdicLikelihood(std::string(3200, '\0')), 0);    // empty headers read as ASCII
     EXPECT_GT(ebcdicLikelihood(std::string(3200, '\x40')), 0);  // EBCDIC blanks only
     EXPECT_LT(ebcdicLikelihood(std::string(3200, ' ')), 0);     // ASCII blanks only
 }

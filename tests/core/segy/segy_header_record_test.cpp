@@ -50,14 +50,17 @@ TEST(AmplitudeScaling, GivesAmplitudesBackThroughTheDecoderFormulaWithinHalfASte
         EXPECT_DOUBLE_EQ(s.step(), c.expectStep);
         EXPECT_EQ(s.significantBits(), c.precision);
         const double lo = -std::ldexp(1.0, c.precision - 1), hi = -lo - 1;
-        for (double a : {0.0, c.maxAbs, c.minimum, c.maxAbs / 3, c.minimum * 0.7071, c.maxAbs * 0.5}) {
+        for (double a :
+             {0.0, c.maxAbs, c.minimum, c.maxAbs / 3, c.minimum * 0.7071, c.maxAbs * 0.5}) {
             SCOPED_TRACE(a);
             const std::int32_t sample = s.toSample(a);
             EXPECT_GE(sample, lo);
             EXPECT_LE(sample, hi);
-            if (c.integers && c.expectStep == 1) EXPECT_EQ(s.toAmplitude(sample), std::nearbyint(a));
+            if (c.integers && c.expectStep == 1)
+                EXPECT_EQ(s.toAmplitude(sample), std::nearbyint(a));
             else EXPECT_LE(std::fabs(s.toAmplitude(sample) - a), s.step() / 2 * (1 + 1e-9));
-            const double viaDecoder = decoderAmplitude(sample, c.precision, s.transformGain(), s.significantBits());
+            const double viaDecoder =
+                decoderAmplitude(sample, c.precision, s.transformGain(), s.significantBits());
             EXPECT_LE(std::fabs(viaDecoder - a), s.step() / 2 + std::fabs(a) * 1e-6 + 1e-30);
         }
     }
@@ -116,13 +119,17 @@ TEST(SegyHeaderRecord, LaterTracesLeaveOnlyUnchangedUninterestingFieldsToTheFirs
         const BinaryTrace& t = traces[i];
         // Always carried although equal to the first trace.
         EXPECT_TRUE(t.tx_xSpecified && t.tx_ySpecified && t.rx_xSpecified && t.rx_ySpecified);
-        EXPECT_TRUE(t.year_data_recordedSpecified && t.daySpecified && t.hrSpecified && t.minSpecified && t.secSpecified);
-        EXPECT_TRUE(t.delay_record_timeSpecified && t.water_depth_at_txSpecified && t.water_depth_at_rxSpecified);
-        EXPECT_TRUE(t.scalar_multiplier_6970Specified && t.scalar_multiplier_7172Specified && t.coordinate_unitsSpecified);
+        EXPECT_TRUE(t.year_data_recordedSpecified && t.daySpecified && t.hrSpecified &&
+                    t.minSpecified && t.secSpecified);
+        EXPECT_TRUE(t.delay_record_timeSpecified && t.water_depth_at_txSpecified &&
+                    t.water_depth_at_rxSpecified);
+        EXPECT_TRUE(t.scalar_multiplier_6970Specified && t.scalar_multiplier_7172Specified &&
+                    t.coordinate_unitsSpecified);
         EXPECT_TRUE(t.number_of_samples_in_traceSpecified && t.sample_interval_usecSpecified);
         EXPECT_TRUE(t.trace_in_lineSpecified && t.trace_in_fileSpecified);
         // Left to the first trace.
-        EXPECT_FALSE(t.energy_source_pointSpecified || t.weathering_velocitySpecified || t.over_travelSpecified);
+        EXPECT_FALSE(t.energy_source_pointSpecified || t.weathering_velocitySpecified ||
+                     t.over_travelSpecified);
     }
     EXPECT_TRUE(traces[1].gain_type_of_field_instrumentsSpecified);
     EXPECT_FALSE(traces[2].gain_type_of_field_instrumentsSpecified);
@@ -137,7 +144,8 @@ TEST(SegyHeaderRecord, LaterTracesLeaveOnlyUnchangedUninterestingFieldsToTheFirs
     EXPECT_EQ(traces[i].name##Specified ? traces[i].name : traces[0].name, raw[i].name) << #name;
         OV_SEGY_TRACE_HEADER_FIELDS(OV_CHECK)
 #undef OV_CHECK
-        EXPECT_EQ(traces[i].trace_data.empty() ? traces[0].trace_data : traces[i].trace_data, raw[i].trace_data);
+        EXPECT_EQ(traces[i].trace_data.empty() ? traces[0].trace_data : traces[i].trace_data,
+                  raw[i].trace_data);
     }
 }
 
@@ -145,8 +153,9 @@ TEST(SegyHeaderRecord, ReadsRecordingTimesAndGeographicPositions) {
     BinaryTrace t;
     t.year_data_recorded = 2018, t.day = 71, t.hr = 19, t.min = 56, t.sec = 48;
     // 2018-03-12T19:56:48: 736764 days from 0001-01-01 to 2018-03-12.
-    EXPECT_EQ(traceRecordingTime(t).ticks,
-              736764 * DateTime::ticksPerDay + ((19 * 60 + 56) * 60 + 48) * DateTime::ticksPerSecond);
+    EXPECT_EQ(
+        traceRecordingTime(t).ticks,
+        736764 * DateTime::ticksPerDay + ((19 * 60 + 56) * 60 + 48) * DateTime::ticksPerSecond);
     t.msec = 250, t.msecSpecified = true;
     EXPECT_EQ(traceRecordingTime(t).ticks % DateTime::ticksPerSecond, 2'500'000);
     t.year_data_recorded = 95, t.day = 1, t.hr = t.min = t.sec = t.msec = 0;
@@ -154,7 +163,13 @@ TEST(SegyHeaderRecord, ReadsRecordingTimesAndGeographicPositions) {
     t.year_data_recorded = 0;
     EXPECT_TRUE(traceRecordingTime(t).isUnset());
 
-    struct Pos { std::uint16_t units; std::int16_t scalar; std::int32_t x, y; bool geographic; double lon, lat; };
+    struct Pos {
+        std::uint16_t units;
+        std::int16_t scalar;
+        std::int32_t x, y;
+        bool geographic;
+        double lon, lat;
+    };
     const Pos cases[] = {
         {2, -1000, -329885418, 61655532, true, -329885.418 / 3600, 61655.532 / 3600},
         {2, 0, -329885, 61655, true, -329885.0 / 3600, 61655.0 / 3600},
@@ -167,7 +182,8 @@ TEST(SegyHeaderRecord, ReadsRecordingTimesAndGeographicPositions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.units);
         BinaryTrace p;
-        p.coordinate_units = c.units, p.scalar_multiplier_7172 = c.scalar, p.tx_x = c.x, p.tx_y = c.y;
+        p.coordinate_units = c.units, p.scalar_multiplier_7172 = c.scalar, p.tx_x = c.x,
+        p.tx_y = c.y;
         double lon = 0, lat = 0;
         EXPECT_EQ(traceGeographicPosition(p, lon, lat), c.geographic);
         if (c.geographic) {
@@ -185,13 +201,16 @@ TEST(SegyHeaderRecord, DescribesTheLineInItsBoundingBoxAndCompressionParameters)
     synth.samples = 100;
     synth.intervalUsec = 250;
     synth.traceHeader = [](int i, BinaryTrace& h) {
-        h.year_data_recorded = 2018, h.day = 72, h.hr = 23, h.min = 0, h.sec = static_cast<std::uint16_t>(i * 2);
+        h.year_data_recorded = 2018, h.day = 72, h.hr = 23, h.min = 0,
+        h.sec = static_cast<std::uint16_t>(i * 2);
         h.coordinate_units = 2, h.scalar_multiplier_7172 = -1000;
         h.tx_x = -329913588 + i * 1000, h.tx_y = 61685441 - i * 500;
         if (i == 3) h.tx_x = h.tx_y = 0;  // a fix missing: ignored in the extents
         h.delay_record_time = static_cast<std::int16_t>(i == 4 ? 10 : 5);
-        h.year_data_recordedSpecified = h.daySpecified = h.hrSpecified = h.minSpecified = h.secSpecified = true;
-        h.coordinate_unitsSpecified = h.scalar_multiplier_7172Specified = h.tx_xSpecified = h.tx_ySpecified = true;
+        h.year_data_recordedSpecified = h.daySpecified = h.hrSpecified = h.minSpecified =
+            h.secSpecified = true;
+        h.coordinate_unitsSpecified = h.scalar_multiplier_7172Specified = h.tx_xSpecified =
+            h.tx_ySpecified = true;
         h.delay_record_timeSpecified = true;
     };
     const std::string path = dir + "/line.sgy";

@@ -34,9 +34,11 @@ std::vector<std::uint8_t> slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::int64_t rawWord(const std::vector<std::uint8_t>& b, std::size_t at, int bytes, bool be, bool isSigned) {
+std::int64_t rawWord(const std::vector<std::uint8_t>& b, std::size_t at, int bytes, bool be,
+                     bool isSigned) {
     std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= std::uint64_t(b[at + i]) << (be ? 8 * (bytes - 1 - i) : 8 * i);
+    for (int i = 0; i < bytes; ++i)
+        v |= std::uint64_t(b[at + i]) << (be ? 8 * (bytes - 1 - i) : 8 * i);
     if (isSigned && (v >> (8 * bytes - 1))) v -= std::uint64_t(1) << (8 * bytes);
     return static_cast<std::int64_t>(v);
 }
@@ -49,7 +51,8 @@ struct FormatCase {
     bool ebcdic;
 };
 
-class SegyReaderFormats : public SegyReaderTest, public ::testing::WithParamInterface<FormatCase> {};
+class SegyReaderFormats : public SegyReaderTest,
+                          public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(SegyReaderFormats, ReadsHeadersAndSamplesOfEveryFormatAndByteOrder) {
     const FormatCase c = GetParam();
@@ -101,20 +104,22 @@ TEST_P(SegyReaderFormats, ReadsHeadersAndSamplesOfEveryFormatAndByteOrder) {
         std::vector<double> samples(33);
         ASSERT_TRUE(r->readSamples(t, 0, 33, samples.data()));
         for (int s = 0; s < 33; ++s)
-            ASSERT_EQ(samples[s], test::storedAmplitude(synth.amplitude(t, s), c.format)) << "sample " << s;
+            ASSERT_EQ(samples[s], test::storedAmplitude(synth.amplitude(t, s), c.format))
+                << "sample " << s;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllFormats, SegyReaderFormats,
-    ::testing::Values(FormatCase{1, true, true}, FormatCase{1, false, false}, FormatCase{2, true, false},
-                      FormatCase{2, false, true}, FormatCase{3, true, true}, FormatCase{3, false, false},
-                      FormatCase{5, true, false}, FormatCase{5, false, true}, FormatCase{8, true, true},
-                      FormatCase{8, false, false}),
-    [](const auto& info) {
-        return "Format" + std::to_string(info.param.format) + (info.param.bigEndian ? "Big" : "Little") +
-               (info.param.ebcdic ? "Ebcdic" : "Ascii");
-    });
+INSTANTIATE_TEST_SUITE_P(AllFormats, SegyReaderFormats,
+                         ::testing::Values(FormatCase{1, true, true}, FormatCase{1, false, false},
+                                           FormatCase{2, true, false}, FormatCase{2, false, true},
+                                           FormatCase{3, true, true}, FormatCase{3, false, false},
+                                           FormatCase{5, true, false}, FormatCase{5, false, true},
+                                           FormatCase{8, true, true}, FormatCase{8, false, false}),
+                         [](const auto& info) {
+                             return "Format" + std::to_string(info.param.format) +
+                                    (info.param.bigEndian ? "Big" : "Little") +
+                                    (info.param.ebcdic ? "Ebcdic" : "Ascii");
+                         });
 
 TEST_F(SegyReaderTest, PlacesEveryTraceHeaderWordAtItsStandardBytes) {
     // A header whose words are all different, read back through the reader and compared with
@@ -166,7 +171,8 @@ TEST_F(SegyReaderTest, PlacesEveryBinaryHeaderWordAtItsStandardBytes) {
     EXPECT_EQ(h.SEG_Y_Format_Revision_Number, rawWord(bytes, 300, 2, true, false));
     EXPECT_EQ(h.fixed_length_trace_flag, rawWord(bytes, 302, 2, true, false));
     EXPECT_EQ(h.number_of_extended_Textual_files, rawWord(bytes, 304, 2, true, true));
-    EXPECT_EQ(h.unassigned_3261_3500, std::vector<std::uint8_t>(bytes.begin() + 60, bytes.begin() + 300));
+    EXPECT_EQ(h.unassigned_3261_3500,
+              std::vector<std::uint8_t>(bytes.begin() + 60, bytes.begin() + 300));
     EXPECT_EQ(h.reservered, std::vector<std::uint8_t>(bytes.begin() + 306, bytes.end()));
     std::vector<std::uint8_t> again(segyBinaryHeaderSize);
     encodeBinaryFileHeader(h, true, again.data());
@@ -209,7 +215,8 @@ TEST_F(SegyReaderTest, TakesTheSampleCountTheFileSizeProvesAndWarns) {
         std::string all;
         for (const auto& w : r->warnings()) all += w + "\n";
         EXPECT_EQ(all.empty(), c.warningsContain.empty()) << all;
-        for (const auto& part : c.warningsContain) EXPECT_NE(all.find(part), std::string::npos) << all;
+        for (const auto& part : c.warningsContain)
+            EXPECT_NE(all.find(part), std::string::npos) << all;
         // The binary header stays as the file has it.
         EXPECT_EQ(r->binaryFileHeader().number_of_samples_per_data_trace, c.binarySamples);
     }
@@ -304,17 +311,36 @@ TEST_F(SegyReaderTest, RefusesBadInputWithAClearMessage) {
     };
     const std::vector<Case> cases = {
         {"empty file", [](std::string& b) { b.clear(); }, "not a SEG-Y file"},
-        {"shorter than the file headers", [](std::string& b) { b.resize(1000); }, "not a SEG-Y file"},
-        {"a JPEG 2000 file", [](std::string& b) { b.assign(5000, '\0'); b.replace(0, 12, "\0\0\0\x0cjP  \r\n\x87\n", 12); }, "not a SEG-Y file"},
-        {"unknown sample format", [](std::string& b) { b[3224] = 0; b[3225] = 4; }, "unsupported sample format code 4"},
+        {"shorter than the file headers", [](std::string& b) { b.resize(1000); },
+         "not a SEG-Y file"},
+        {"a JPEG 2000 file",
+         [](std::string& b) {
+             b.assign(5000, '\0');
+             b.replace(0, 12, "\0\0\0\x0cjP  \r\n\x87\n", 12);
+         },
+         "not a SEG-Y file"},
+        {"unknown sample format",
+         [](std::string& b) {
+             b[3224] = 0;
+             b[3225] = 4;
+         },
+         "unsupported sample format code 4"},
         {"headers only", [](std::string& b) { b.resize(3600); }, "no traces"},
         {"cut inside a trace header", [](std::string& b) { b.resize(3700); }, "truncated"},
         {"cut inside the last trace", [](std::string& b) { b.resize(b.size() - 7); }, "truncated"},
-        {"extended headers missing, traces cut", [](std::string& b) {
-             b[3200 + 304] = 0; b[3200 + 305] = 9; b.resize(b.size() - 7); }, "ends inside the extended textual headers"},
-        {"no sample count anywhere", [](std::string& b) {
+        {"extended headers missing, traces cut",
+         [](std::string& b) {
+             b[3200 + 304] = 0;
+             b[3200 + 305] = 9;
+             b.resize(b.size() - 7);
+         },
+         "ends inside the extended textual headers"},
+        {"no sample count anywhere",
+         [](std::string& b) {
              b[3220] = b[3221] = 0;
-             b[3600 + 114] = b[3600 + 115] = 0; }, "0 samples per trace"},
+             b[3600 + 114] = b[3600 + 115] = 0;
+         },
+         "0 samples per trace"},
     };
     test::SyntheticSegy synth;
     synth.traces = 4;
@@ -325,7 +351,8 @@ TEST_F(SegyReaderTest, RefusesBadInputWithAClearMessage) {
         std::string b(bytes.begin(), bytes.end());
         c.damage(b);
         const std::string p = file("bad.sgy");
-        std::ofstream(p, std::ios::binary | std::ios::trunc).write(b.data(), static_cast<std::streamsize>(b.size()));
+        std::ofstream(p, std::ios::binary | std::ios::trunc)
+            .write(b.data(), static_cast<std::streamsize>(b.size()));
         auto r = SegyReader::open(p);
         ASSERT_FALSE(r);
         EXPECT_NE(r.error().find(c.expected), std::string::npos) << r.error();
@@ -387,7 +414,8 @@ TEST(SegyReaderRealFiles, ReadsEveryFileLikeItsRawBytes) {
             << *r->textualHeader().text[0].ascii_string;
         std::string warnings;
         for (const auto& w : r->warnings()) warnings += w + "\n";
-        if (*f.warningContains) EXPECT_NE(warnings.find(f.warningContains), std::string::npos) << warnings;
+        if (*f.warningContains)
+            EXPECT_NE(warnings.find(f.warningContains), std::string::npos) << warnings;
         else EXPECT_EQ(warnings, "");
 
         // Trace headers and samples against the raw bytes, first, middle and last trace.
@@ -421,7 +449,8 @@ TEST(SegyReaderRealFiles, ReadsEveryFileLikeItsRawBytes) {
 TEST(SegyReaderRealFiles, RefusesTheTruncatedFile) {
     const std::string dir = test::sharedDataDir();
     const std::string path = dir + "/segy/segyio_broken.sgy";
-    if (dir.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "segyio_broken.sgy is absent";
+    if (dir.empty() || !std::filesystem::exists(path))
+        GTEST_SKIP() << "segyio_broken.sgy is absent";
     auto r = SegyReader::open(path);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("truncated"), std::string::npos) << r.error();

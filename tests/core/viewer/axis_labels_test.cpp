@@ -10,14 +10,16 @@ namespace {
 constexpr std::int64_t kMinute = 60 * DateTime::ticksPerSecond;
 // 2018-03-12 00:00 in DateTime ticks.
 constexpr std::int64_t kDay = 736764LL * DateTime::ticksPerDay;
-std::int64_t at(int h, int m, int s = 0) { return kDay + ((h * 60LL + m) * 60 + s) * DateTime::ticksPerSecond; }
+std::int64_t at(int h, int m, int s = 0) {
+    return kDay + ((h * 60LL + m) * 60 + s) * DateTime::ticksPerSecond;
+}
 }  // namespace
 
 TEST(RoundedIntervalInM, RoundsToOneTwoOrFiveTimesAPowerOfTen) {
     // 37 gives 20 by the rounding steps (mantissa round(3.7) = 4, below 5 gives 2).
     const std::pair<std::int64_t, std::int64_t> cases[] = {
-        {7, 5}, {14, 10}, {96, 100}, {1, 1}, {37, 20}, {150, 200}, {250, 200}, {350, 200},
-        {451, 500}, {999, 1000}, {10, 10}, {0, 0}, {-5, -5}};
+        {7, 5},     {14, 10},   {96, 100},   {1, 1},   {37, 20}, {150, 200}, {250, 200},
+        {350, 200}, {451, 500}, {999, 1000}, {10, 10}, {0, 0},   {-5, -5}};
     for (auto [in, out] : cases) {
         SCOPED_TRACE(in);
         std::int64_t v = in;
@@ -47,8 +49,9 @@ TEST(InitialIncrements, ComeFromATenthOfEachSpan) {
 }
 
 TEST(InitialIncrements, TimeTableBoundaries) {
-    const std::pair<std::int64_t, int> cases[] = {{0, 1}, {2, 1}, {3, 2}, {5, 2}, {6, 5}, {10, 5}, {11, 10}, {15, 10},
-                                                  {16, 15}, {30, 15}, {31, 30}, {60, 30}, {61, 60}, {120, 60}, {121, 240}};
+    const std::pair<std::int64_t, int> cases[] = {
+        {0, 1},   {2, 1},   {3, 2},   {5, 2},   {6, 5},   {10, 5},   {11, 10},  {15, 10},
+        {16, 15}, {30, 15}, {31, 30}, {60, 30}, {61, 60}, {120, 60}, {121, 240}};
     for (auto [n, inc] : cases) {
         SCOPED_TRACE(n);
         EXPECT_EQ(timeIncrementForTenth(n), inc);
@@ -67,10 +70,11 @@ TEST(TraceLabels, RunFromZeroWhileBelowTheLastIndex) {
 
 TEST(TimeLabels, IncreasingTimesAreLabelledAtWholeStepsFromTheHour) {
     std::vector<std::int64_t> t;
-    for (int k = 0; k <= 60; ++k) t.push_back(at(14, 5) + k * kMinute);  // 14:05 … 15:05, one a minute
+    for (int k = 0; k <= 60; ++k)
+        t.push_back(at(14, 5) + k * kMinute);  // 14:05 … 15:05, one a minute
     const TimeLabels out = timeLabels(t, 10);
     EXPECT_EQ(out.increment, 10);
-    const std::vector<AxisLabel> expected{{5, "14:10:00"}, {15, "14:20:00"}, {25, "14:30:00"},
+    const std::vector<AxisLabel> expected{{5, "14:10:00"},  {15, "14:20:00"}, {25, "14:30:00"},
                                           {35, "14:40:00"}, {45, "14:50:00"}, {55, "15:00:00"}};
     EXPECT_EQ(out.labels, expected);
 }
@@ -100,9 +104,14 @@ TEST(TimeLabels, BackwardTimesPutEachLabelAtTheTraceWithThatTime) {
 }
 
 TEST(TimeLabels, ShortLinesGetASmallerIncrement) {
-    struct Case { int minutes; double increment; bool fine; };
+    struct Case {
+        int minutes;
+        double increment;
+        bool fine;
+    };
     // D counts from the start of the first trace's hour (14:00): a line starting 14:00.
-    const Case cases[] = {{8, 1, true}, {15, 2, false}, {45, 5, false}, {90, 10, false}, {200, 240, false}};
+    const Case cases[] = {
+        {8, 1, true}, {15, 2, false}, {45, 5, false}, {90, 10, false}, {200, 240, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutes);
         const TimeLabels out = timeLabels({at(14, 0), at(14, 0) + c.minutes * kMinute}, 240);
@@ -123,7 +132,9 @@ TEST(DistanceLabels, AShortLineDropsTheIncrementToOneMetre) {
 }
 
 TEST(DistanceLabels, IncrementReductionFollowsTheSpan) {
-    struct Case { double span, increment; };
+    struct Case {
+        double span, increment;
+    };
     // Spans from 50 to under 60 and from 120 on keep the increment.
     const Case cases[] = {{9, 1}, {15, 2}, {30, 5}, {55, 1000}, {80, 10}, {150, 1000}, {800, 1000}};
     for (const auto& c : cases) {
@@ -134,8 +145,12 @@ TEST(DistanceLabels, IncrementReductionFollowsTheSpan) {
 
 TEST(DistanceLabels, PositionsInterpolateBetweenTraceDistances) {
     const DistanceLabels out = distanceLabels({0, 40, 100, 250}, 50);
-    const std::vector<AxisLabel> expected{{0, "0"}, {1 + 10 / 60.0, "50"}, {2, "100"}, {2 + 50 / 150.0, "150"},
-                                          {2 + 100 / 150.0, "200"}, {3, "250"}};
+    const std::vector<AxisLabel> expected{{0, "0"},
+                                          {1 + 10 / 60.0, "50"},
+                                          {2, "100"},
+                                          {2 + 50 / 150.0, "150"},
+                                          {2 + 100 / 150.0, "200"},
+                                          {3, "250"}};
     ASSERT_EQ(out.labels.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(out.labels[i].position, expected[i].position, 1e-12);
@@ -158,8 +173,9 @@ TEST(DepthLabels, RunFromTheRoundedTopOfTheWindowAtTheSoundSpeed) {
 }
 
 TEST(StatusText, StretchFactorsUseTheHashPicture) {
-    const std::pair<double, std::string> cases[] = {{0.5, ".5"}, {1, "1"}, {1.25, "1.25"}, {1.256, "1.26"},
-                                                    {12.1, "12.1"}, {0, ""}, {0.004, ""}, {-0.5, "-.5"}};
+    const std::pair<double, std::string> cases[] = {{0.5, ".5"},     {1, "1"},       {1.25, "1.25"},
+                                                    {1.256, "1.26"}, {12.1, "12.1"}, {0, ""},
+                                                    {0.004, ""},     {-0.5, "-.5"}};
     for (const auto& [v, text] : cases) {
         SCOPED_TRACE(v);
         EXPECT_EQ(hashFormat(v, 2), text);

@@ -5,7 +5,11 @@
 using namespace ov;
 
 TEST(OverviewLevel, FollowsTheRoundedLevelsOfBothAxes) {
-    struct Case { std::uint32_t traces, samples; int W, H, level; const char* why; };
+    struct Case {
+        std::uint32_t traces, samples;
+        int W, H, level;
+        const char* why;
+    };
     const Case cases[] = {
         {100000, 3000, 1600, 600, 4, "lx 6, ly 2"},
         {1000, 8000, 1000, 500, 1, "lx 0, ly 4: tall images one level finer"},
@@ -22,7 +26,11 @@ TEST(OverviewLevel, FollowsTheRoundedLevelsOfBothAxes) {
 
 TEST(WindowRegion, MapsTheVisibleExtentOntoFullResolutionPixelsTruncating) {
     const RegistrationPoints p1{1, 0, 1001, -400};
-    struct Case { RegistrationPoints p2; ImageRegion r; const char* why; };
+    struct Case {
+        RegistrationPoints p2;
+        ImageRegion r;
+        const char* why;
+    };
     const Case cases[] = {
         {{1, 0, 1001, -400}, {0, 0, 1000, 2000}, "whole section"},
         {{101, -100, 601, -300}, {100, 500, 500, 1000}, "inner window"},
@@ -33,11 +41,17 @@ TEST(WindowRegion, MapsTheVisibleExtentOntoFullResolutionPixelsTruncating) {
         EXPECT_EQ(windowRegion(1000, 2000, p1, c.p2), c.r);
     }
     // A section with a static correction or a sidescan extent above zero maps the same way.
-    EXPECT_EQ(windowRegion(1000, 2000, {1, 50, 1001, -50}, {1, 0, 1001, -50}), (ImageRegion{0, 1000, 1000, 1000}));
+    EXPECT_EQ(windowRegion(1000, 2000, {1, 50, 1001, -50}, {1, 0, 1001, -50}),
+              (ImageRegion{0, 1000, 1000, 1000}));
 }
 
 TEST(WindowLevel, BestQualityTakesTheFinerAxisOtherwiseTheTruncatedMean) {
-    struct Case { int cols, rows, W, H; bool best; int level; const char* why; };
+    struct Case {
+        int cols, rows, W, H;
+        bool best;
+        int level;
+        const char* why;
+    };
     const Case cases[] = {
         {4000, 2000, 1000, 500, true, 2, "exactly 4x on both axes"},
         {3999, 2000, 1000, 500, true, 1, "floor on the finer axis"},
@@ -56,7 +70,10 @@ TEST(WindowLevel, BestQualityTakesTheFinerAxisOtherwiseTheTruncatedMean) {
 }
 
 TEST(ZoomRange, ScalesAboutTheCentreInsideTheSection) {
-    struct Case { double min, max, factor, outMin, outMax; const char* why; };
+    struct Case {
+        double min, max, factor, outMin, outMax;
+        const char* why;
+    };
     const Case cases[] = {
         {0, 100, 0.5, 25, 75, "zoom in by half"},
         {0, 100, 2, 0, 100, "zoom out past the section: the whole section"},
@@ -74,7 +91,10 @@ TEST(ZoomRange, ScalesAboutTheCentreInsideTheSection) {
 }
 
 TEST(ShiftRange, MovesByAFractionAndPinsAtTheEdgeWithoutShrinking) {
-    struct Case { double min, max, fraction, outMin, outMax; const char* why; };
+    struct Case {
+        double min, max, fraction, outMin, outMax;
+        const char* why;
+    };
     const Case cases[] = {
         {40, 60, -0.5, 30, 50, "pan left by half"},
         {40, 60, 0.5, 50, 70, "pan right by half"},

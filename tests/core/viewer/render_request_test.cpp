@@ -16,8 +16,8 @@ TEST(RenderRequest, DefaultsToTheWholeSectionOn1600By600) {
 }
 
 TEST(RenderRequest, ReadsTracesTimesAndSize) {
-    auto r = parseRenderRequest({"--traces", "10", "200.5", "line.jp2", "--twt", "5", "80", "out.png", "--size", "800x300",
-                                 "--reverse"});
+    auto r = parseRenderRequest({"--traces", "10", "200.5", "line.jp2", "--twt", "5", "80",
+                                 "out.png", "--size", "800x300", "--reverse"});
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->traces, std::make_pair(10.0, 200.5));
     EXPECT_EQ(r->twt, std::make_pair(5.0, 80.0));

@@ -6,7 +6,8 @@ using namespace ov;
 
 namespace {
 
-JPEG2000_SEGY header(std::uint32_t traces, std::int32_t tmin, std::int32_t tmax, std::size_t headers = 3) {
+JPEG2000_SEGY header(std::uint32_t traces, std::int32_t tmin, std::int32_t tmax,
+                     std::size_t headers = 3) {
     JPEG2000_SEGY h;
     h.FileInfo.emplace();
     h.FileInfo->bounding_box.emplace();
@@ -19,7 +20,9 @@ JPEG2000_SEGY header(std::uint32_t traces, std::int32_t tmin, std::int32_t tmax,
     return h;
 }
 
-std::vector<BinaryTrace>& traces(JPEG2000_SEGY& h) { return h.FileInfo->input_file_contents->segy_contents->binary_trace; }
+std::vector<BinaryTrace>& traces(JPEG2000_SEGY& h) {
+    return h.FileInfo->input_file_contents->segy_contents->binary_trace;
+}
 
 }  // namespace
 
@@ -56,7 +59,12 @@ TEST(StoredStaticCorrection, ComesFromTheFirstGroupsTieLinesOrIsZero) {
 }
 
 TEST(RepairFirstTraceTime, CopiesTheSecondTracesTimeOnlyWhenTheFirstHasNoYear) {
-    struct Case { std::size_t headers; std::uint16_t year0, year1; bool repaired; const char* why; };
+    struct Case {
+        std::size_t headers;
+        std::uint16_t year0, year1;
+        bool repaired;
+        const char* why;
+    };
     const Case cases[] = {
         {3, 0, 2018, true, "first empty, second dated"},
         {2, 0, 2018, false, "fewer than 3 traces"},
@@ -87,7 +95,8 @@ TEST(RepairFirstTraceTime, CopiesTheSecondTracesTimeOnlyWhenTheFirstHasNoYear) {
             EXPECT_EQ(t[0].msec, 250);
             // 2018-03-12 13:56:40.250: 736764 days after 0001-01-01 (as .NET counts them).
             const std::int64_t expected = 736764LL * DateTime::ticksPerDay +
-                                          ((13 * 60 + 56) * 60 + 40) * DateTime::ticksPerSecond + 250 * 10000;
+                                          ((13 * 60 + 56) * 60 + 40) * DateTime::ticksPerSecond +
+                                          250 * 10000;
             EXPECT_EQ(h.FileInfo->bounding_box->starttime.ticks, expected);
         } else {
             EXPECT_EQ(t[0].hr, 1);
