@@ -7,6 +7,7 @@
 
 #include "args.h"
 #include "command.h"
+#include "common/sound_speed.h"
 #include "header_record.h"
 #include "navigation/navigation_store.h"
 #include "navigation/trace_readout.h"
@@ -14,7 +15,7 @@
 namespace {
 
 const char* const kHelp =
-    "Usage: ordovik readout [--zone Z] [--] FILE X Y\n"
+    "Usage: ordovik readout [--zone Z] [--sound-speed V] [--] FILE X Y\n"
     "\n"
     "Prints what a click on the section chart of an Ordovik file would show: the readout\n"
     "line and, on a second line, the NMEA GGA sentence of the trace's position.\n"
@@ -25,6 +26,7 @@ const char* const kHelp =
     "     (e.g. -12.5 for 12.5 ms below the top)\n"
     "  --zone Z  UTM zone of projected positions (1..60 north, -1..-60 south); without it\n"
     "     a projected position gets no GGA sentence\n"
+    "  --sound-speed V  sound speed in m/s for the depth (default 1500)\n"
     "\n"
     "Example:\n"
     "    $ ordovik readout line.jp2 3 -12.345\n"
@@ -49,7 +51,14 @@ int usage(const std::string& why) { return ov::cli::usageError("readout", why); 
 int runReadout(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     int zone = 0;
+    double soundSpeed = ov::defaultSoundSpeed;
     auto option = [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<int> {
+        if (all[i] == "--sound-speed") {
+            if (i + 1 >= all.size() || !parseNumber(all[i + 1], soundSpeed) || !(soundSpeed > 0))
+                return usage("--sound-speed needs a speed in m/s above 0");
+            ++i;
+            return std::nullopt;
+        }
         if (all[i] != "--zone") return ov::cli::unknownOption("readout", all[i]);
         double z;
         if (i + 1 >= all.size() || !parseNumber(all[i + 1], z) || z != std::floor(z) || z < -60 ||
@@ -79,7 +88,7 @@ int runReadout(const std::vector<std::string>& args) {
     ov::NavigationStore store;
     store.RefreshNav(*record, positional[0]);
     store.setZone(zone);
-    const auto readout = ov::traceReadout(&*record, store, x, y);
+    const auto readout = ov::traceReadout(&*record, store, x, y, soundSpeed);
     if (!readout) {
         const auto n = record->FileInfo && record->FileInfo->bounding_box
                            ? record->FileInfo->bounding_box->number_of_traces

@@ -6,6 +6,7 @@
 
 #include <GeographicLib/UTMUPS.hpp>
 
+#include "common/sound_speed.h"
 #include "navigation/nmea.h"
 #include "navigation/timestamp.h"
 #include "navigation/trace_position.h"
@@ -24,7 +25,7 @@ std::string fixed(double v, int decimals) {
 }  // namespace
 
 std::optional<TraceReadout> traceReadout(const JPEG2000_SEGY* jp2, const NavigationStore& store,
-                                         double x, double y) {
+                                         double x, double y, double soundSpeed) {
     if (!jp2 || !jp2->FileInfo || !jp2->FileInfo->bounding_box ||
         !jp2->FileInfo->input_file_contents || !jp2->FileInfo->input_file_contents->segy_contents)
         return std::nullopt;
@@ -47,7 +48,7 @@ std::optional<TraceReadout> traceReadout(const JPEG2000_SEGY* jp2, const Navigat
                  " Date : " + dayMonthYearText(r.dateTicks) + " ";
     }
     r.text += " Trace : " + std::to_string(trace) + "  TWT : " + fixed(y, 2) +
-              " msec  Depth : " + fixed(y * 0.75, 2) + " m ";
+              " msec  Depth : " + fixed(depthAt(y, soundSpeed), 2) + " m ";
 
     const BinaryTrace& first = traces.front();
     const TracePosition p = tracePosition(traces[trace], first);

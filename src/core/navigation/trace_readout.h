@@ -22,10 +22,11 @@ struct TraceReadout {
     std::optional<std::string> ggaProblem;
 };
 
-// The readout of a click at chart value x (trace axis) and y (negated two-way time in ms).
-// Empty when there is no record or the click lies outside the traces. Projected positions are
-// taken back to latitude/longitude for the sentence through the store's zone.
+// The readout of a click at chart value x (trace axis) and y (negated two-way time in ms), its
+// depth at soundSpeed (m/s; the viewer's, which its depth scale shows too). Empty when there is no
+// record or the click lies outside the traces. Projected positions are taken back to
+// latitude/longitude for the sentence through the store's zone.
 std::optional<TraceReadout> traceReadout(const JPEG2000_SEGY* jp2, const NavigationStore& store,
-                                         double x, double y);
+                                         double x, double y, double soundSpeed);
 
 }  // namespace ov

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/sound_speed.h"
 #include "model/date_time.h"
 
 namespace ov {
@@ -54,9 +55,10 @@ int timeIncrementForTenth(std::int64_t n) {
 
 InitialIncrements chooseReasonableMarkerIntervals(const RegistrationPoints& extent,
                                                   const std::vector<double>* distances,
-                                                  const std::vector<std::int64_t>& times) {
+                                                  const std::vector<std::int64_t>& times,
+                                                  double soundSpeed) {
     InitialIncrements inc;
-    std::int64_t v = std::int64_t(roundEven(((extent.y0 - extent.y1) * 1500 * 0.5 / 1000) / 10));
+    std::int64_t v = std::int64_t(roundEven(depthAt(extent.y0 - extent.y1, soundSpeed) / 10));
     RoundedIntervalInM(v);
     inc.depth = double(v);
 
@@ -185,7 +187,7 @@ DistanceLabels distanceLabels(const std::vector<double>& d, double increment) {
 std::vector<AxisLabel> depthLabels(double leftMin, double leftMax, double inc, double c) {
     std::vector<AxisLabel> out;
     if (!(inc > 0) || !(c > 0)) return out;
-    const double k = c / 2000;
+    const double k = depthAt(1, c);  // metres per millisecond
     for (double v = roundEven(k * leftMin / inc) * inc; v <= k * leftMax && out.size() < kMaxLabels;
          v += inc)
         out.push_back({v / k, shortestNumber(v)});

@@ -32,10 +32,12 @@ struct InitialIncrements {
 };
 
 // Reasonable first increments for a section extent, the per-trace distances along track (when
-// there are any) and the per-trace recording times (DateTime ticks; empty when none).
+// there are any), the per-trace recording times (DateTime ticks; empty when none) and the sound
+// speed (m/s) the depths are shown at.
 InitialIncrements chooseReasonableMarkerIntervals(const RegistrationPoints& extent,
                                                   const std::vector<double>* distances,
-                                                  const std::vector<std::int64_t>& times);
+                                                  const std::vector<std::int64_t>& times,
+                                                  double soundSpeed);
 
 // Trace labels every inc traces from 0 while below numberOfTraces − 1.
 std::vector<AxisLabel> traceLabels(std::int64_t numberOfTraces, std::int64_t inc);

@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QSignalBlocker>
 
+#include "common/sound_speed.h"
 #include "gui/chart/chart.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "navigation/navigation_store.h"
@@ -24,8 +25,8 @@ void ORDOVIK_viewer::RoundedIntervalInM(std::int64_t& dt) { ov::RoundedIntervalI
 void ORDOVIK_viewer::ChooseReasonableMarkerIntervalsForAxis() {
     const std::vector<double>* distances =
         navigation.nav_distance_along_track ? &*navigation.nav_distance_along_track : nullptr;
-    const InitialIncrements inc =
-        chooseReasonableMarkerIntervals(sectionPoints(), distances, navigation.nav_t);
+    const InitialIncrements inc = chooseReasonableMarkerIntervals(
+        sectionPoints(), distances, navigation.nav_t, defaultSoundSpeed);
     {
         const QSignalBlocker block(numericUpDown_right_increment);
         numericUpDown_right_increment->setValue(inc.depth);

@@ -82,10 +82,18 @@ TEST_F(NavCommands, ReadoutPrintsTheClickTextAndSentenceAndTakesNegativeTimes) {
     JPEG2000_SEGY record = test::makeHeaderRecord(params_);
     NavigationStore store;
     store.RefreshNav(record, file_);
-    const auto expected = traceReadout(&record, store, 4.5, -12.5);
+    const auto expected = traceReadout(&record, store, 4.5, -12.5, 1500);
     ASSERT_TRUE(expected && expected->gga);
     EXPECT_EQ(r.out, expected->text + "\n" + *expected->gga + "\n");
-    EXPECT_NE(r.out.find(" Trace : 4  TWT : -12.50 msec"), std::string::npos);
+    EXPECT_NE(r.out.find(" Trace : 4  TWT : -12.50 msec  Depth : -9.38 m "), std::string::npos);
+
+    // The depth at another sound speed, as the viewer shows it after a change in its setup.
+    const CommandRun faster =
+        runOrdovik({"readout", "--sound-speed", "1600", file_, "4.5", "-12.5"}, dir_);
+    ASSERT_EQ(faster.status, 0) << faster.err;
+    const auto at1600 = traceReadout(&record, store, 4.5, -12.5, 1600);
+    EXPECT_EQ(faster.out, at1600->text + "\n" + *at1600->gga + "\n");
+    EXPECT_NE(faster.out.find("  Depth : -10.00 m "), std::string::npos);
 }
 
 TEST_F(NavCommands, BadInputGetsAMessageAndExitStatusOne) {
@@ -107,6 +115,9 @@ TEST_F(NavCommands, BadInputGetsAMessageAndExitStatusOne) {
         {{"readout", file_, "x", "-1"}, 2, "X is not a number"},
         {{"readout", file_, "1"}, 2, "give FILE X Y"},
         {{"readout", "--zone", "61", file_, "1", "-1"}, 2, "--zone"},
+        {{"readout", "--sound-speed", "0", file_, "1", "-1"}, 2, "--sound-speed"},
+        {{"readout", "--sound-speed", "fast", file_, "1", "-1"}, 2, "--sound-speed"},
+        {{"readout", file_, "1", "-1", "--sound-speed"}, 2, "--sound-speed"},
         {{"nav"}, 2, "exactly one file"},
         {{"nav", "--bogus", file_}, 2, "unknown option"},
     };

@@ -146,7 +146,7 @@ TEST(ExternalTools, GgaSentencesDecodeWithGpsdToTheSamePositionAndTime) {
         auto rec = recordWithTraces(t, 1, 2);
         NavigationStore s;
         s.RefreshNav(rec, "x.jp2");
-        const auto r = traceReadout(&rec, s, 0, -10);
+        const auto r = traceReadout(&rec, s, 0, -10, 1500);
         ASSERT_TRUE(r && r->gga);
         // gpsd takes the date from a ZDA sentence (GGA carries only the time of day) and reports
         // a fix when a GGA of a new second arrives: lead in with one a second earlier at 0,0.

@@ -47,18 +47,18 @@ TEST(TraceReadout, ClickRoundsHalfToEvenAndMustHitATrace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        const auto r = traceReadout(&f.record, f.store, c.x, -10);
+        const auto r = traceReadout(&f.record, f.store, c.x, -10, 1500);
         ASSERT_EQ(r.has_value(), c.valid);
         if (r) {
             EXPECT_EQ(r->trace, c.trace);
         }
     }
-    EXPECT_FALSE(traceReadout(nullptr, f.store, 1, -10));
+    EXPECT_FALSE(traceReadout(nullptr, f.store, 1, -10, 1500));
 }
 
 TEST(TraceReadout, TimedFileShowsJulianDayDateTraceTwtDepthAndPosition) {
     TimedFile f(chiapasLikeTraces(5));
-    const auto r = traceReadout(&f.record, f.store, 3.2, -12.345);
+    const auto r = traceReadout(&f.record, f.store, 3.2, -12.345, 1500);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text,
               "JD 71 Date : 12/03/2018 19:56:51  Trace : 3  TWT : -12.35 msec  Depth : -9.26 m "
@@ -69,11 +69,31 @@ TEST(TraceReadout, TimedFileShowsJulianDayDateTraceTwtDepthAndPosition) {
     EXPECT_EQ(r->gga->substr(0, 46), "$GPGGA,195651,1707.5922,N,09138.0903,W,1,08,0.");
 }
 
+TEST(TraceReadout, DepthIsTheTwoWayTimeAtTheGivenSoundSpeed) {
+    TimedFile f(chiapasLikeTraces(5));
+    struct Case {
+        double y, soundSpeed;
+        const char* depth;
+    };
+    const std::vector<Case> cases = {
+        {-12.345, 1500, "Depth : -9.26 m "},
+        {-100, 1600, "Depth : -80.00 m "},
+        {-250, 1480, "Depth : -185.00 m "},
+        {0, 1600, "Depth : 0.00 m "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soundSpeed);
+        const auto r = traceReadout(&f.record, f.store, 1, c.y, c.soundSpeed);
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->text.find(c.depth), std::string::npos) << r->text;
+    }
+}
+
 TEST(TraceReadout, UntimedFileStartsWithTheTraceAndEastIsWrittenWithoutABlank) {
     auto t = chiapasLikeTraces(3);
     t[1].tx_x = 329885418;
     TimedFile f(t, false);
-    const auto r = traceReadout(&f.record, f.store, 1, 0);
+    const auto r = traceReadout(&f.record, f.store, 1, 0, 1500);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text,
               " Trace : 1  TWT : 0.00 msec  Depth : 0.00 m  Position : 17.12653667 N 91.63483833E");
@@ -86,7 +106,7 @@ TEST(TraceReadout, SouthernLatitudesAreLabelledSouth) {
     auto t = chiapasLikeTraces(2);
     t[1].tx_y = -61655532;
     TimedFile f(t);
-    const auto r = traceReadout(&f.record, f.store, 1, 0);
+    const auto r = traceReadout(&f.record, f.store, 1, 0, 1500);
     ASSERT_TRUE(r);
     EXPECT_NE(r->text.find(" Position : 17.12653667 S 91.63483833 W"), std::string::npos)
         << r->text;
@@ -102,12 +122,12 @@ TEST(TraceReadout, PackedDegreesMinutesSecondsKeepTheirSignAndAbsentFieldsComeFr
     TimedFile f({first, second, third}, false);
     const double dms = 45 + 30 / 60.0 + 15 / 3600.0;
     for (std::size_t i : {0u, 1u}) {
-        const auto r = traceReadout(&f.record, f.store, static_cast<double>(i), 0);
+        const auto r = traceReadout(&f.record, f.store, static_cast<double>(i), 0, 1500);
         ASSERT_TRUE(r);
         EXPECT_DOUBLE_EQ(r->latitude, dms);
         EXPECT_DOUBLE_EQ(r->longitude, -123.5);
     }
-    const auto r = traceReadout(&f.record, f.store, 2, 0);
+    const auto r = traceReadout(&f.record, f.store, 2, 0, 1500);
     EXPECT_DOUBLE_EQ(r->latitude, -dms);
 }
 
@@ -122,7 +142,7 @@ TEST(TraceReadout, SideScanFilesAddHeadingRollAndPitchInDegrees) {
     t[1].pitch = 7;
     t[1].pitchSpecified = true;
     TimedFile f(t);
-    const auto r = traceReadout(&f.record, f.store, 1, 0);
+    const auto r = traceReadout(&f.record, f.store, 1, 0, 1500);
     ASSERT_TRUE(r);
     const std::string tail = " H : 123.4 R  :  -1.5  P  : 0.7";
     ASSERT_GE(r->text.size(), tail.size());
@@ -131,14 +151,14 @@ TEST(TraceReadout, SideScanFilesAddHeadingRollAndPitchInDegrees) {
 
 TEST(TraceReadout, ProjectedPositionsNeedTheZoneForASentence) {
     TimedFile f({positionTrace(6201972, 60742329, -10, 1)});
-    auto r = traceReadout(&f.record, f.store, 0, 0);
+    auto r = traceReadout(&f.record, f.store, 0, 0, 1500);
     ASSERT_TRUE(r);
     EXPECT_NE(r->text.find(" Position : 6074232.90000000 N 620197.20000000E"), std::string::npos)
         << r->text;
     EXPECT_FALSE(r->gga);
     ASSERT_TRUE(r->ggaProblem);
     f.store.setZone(31);
-    r = traceReadout(&f.record, f.store, 0, 0);
+    r = traceReadout(&f.record, f.store, 0, 0, 1500);
     ASSERT_TRUE(r->gga);
     EXPECT_EQ(r->gga->substr(0, 19), "$GPGGA,000000,5448.");  // about 54.8 N in the North Sea
 }

@@ -33,7 +33,7 @@ TEST(InitialIncrements, ComeFromATenthOfEachSpan) {
     const RegistrationPoints extent{1, 0, 1001, -400};
     std::vector<double> distances{0, 1234, 2468};
     const std::vector<std::int64_t> times{at(10, 0), at(11, 0), at(12, 5)};
-    const InitialIncrements inc = chooseReasonableMarkerIntervals(extent, &distances, times);
+    const InitialIncrements inc = chooseReasonableMarkerIntervals(extent, &distances, times, 1500);
     EXPECT_EQ(inc.depth, 20);
     EXPECT_EQ(inc.trace, 100);
     EXPECT_EQ(inc.distance, 200);  // 246.8 → 247 → 200
@@ -41,11 +41,13 @@ TEST(InitialIncrements, ComeFromATenthOfEachSpan) {
     EXPECT_FALSE(inc.dropDistances);
 
     std::vector<double> still{5, 5, 5};
-    const InitialIncrements none = chooseReasonableMarkerIntervals(extent, &still, {});
+    const InitialIncrements none = chooseReasonableMarkerIntervals(extent, &still, {}, 1500);
     EXPECT_EQ(none.distance, 1000);
     EXPECT_TRUE(none.dropDistances);
     EXPECT_EQ(none.time, 1);
-    EXPECT_EQ(chooseReasonableMarkerIntervals(extent, nullptr, {}).distance, 1000);
+    EXPECT_EQ(chooseReasonableMarkerIntervals(extent, nullptr, {}, 1500).distance, 1000);
+    // The same 400 ms at 2500 m/s are 500 m: a tenth is 50.
+    EXPECT_EQ(chooseReasonableMarkerIntervals(extent, nullptr, {}, 2500).depth, 50);
 }
 
 TEST(InitialIncrements, TimeTableBoundaries) {
