@@ -7,7 +7,6 @@
 //
 //   viewer_gui [--width W] [--reps N]
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -59,9 +58,18 @@ std::string makeLine(int width) {
 
 constexpr int kChartW = 1600, kChartH = 600;
 
+std::unique_ptr<ov::ORDOVIK_viewer> openViewer(const std::string& path) {
+    auto v = ov::ORDOVIK_viewer::open(QString::fromStdString(path));
+    if (!v) {
+        std::fprintf(stderr, "%s\n", v.error().c_str());
+        std::exit(1);
+    }
+    return std::move(*v);
+}
+
 // The viewer sized so that its chart has kChartW x kChartH pixels.
 void sizeChart(ov::ORDOVIK_viewer& v) {
-    const QSize c = v.tChart1->size();
+    const QSize c = v.chart().size();
     v.resize(v.width() + kChartW - c.width(), v.height() + kChartH - c.height());
     QCoreApplication::processEvents();
 }
@@ -100,18 +108,15 @@ int main(int argc, char** argv) {
     double viewerFirst = 1e9;
     for (int r = 0; r < reps; ++r) {
         const auto t = Clock::now();
-        ov::ORDOVIK_viewer v(QString::fromStdString(path));
-        v.show();
-        sizeChart(v);
-        v.timer1->stop();  // run the deferred refresh now instead of 500 ms later
-        v.get_optimum_image();
-        v.get_zoomed_image();
-        v.Relabel_Right_Depth_Axis(v.numericUpDown_right_increment->value(), 1500);
-        v.tChart1->toImage();  // one full paint of the chart
+        const auto v = openViewer(path);
+        v->show();
+        sizeChart(*v);
+        v->refreshNow();       // the deferred refresh now instead of 500 ms later
+        v->chart().toImage();  // one full paint of the chart
         viewerFirst = std::min(viewerFirst, since(t));
         if (r == 0)
             std::printf("viewer overview level %d (alone measured at %d), window level %d\n",
-                        v.last_reduction_number, overviewLevel, v.sj2->discard_levels());
+                        v->lastReductionNumber(), overviewLevel, v->zoomLevel());
     }
     std::printf(
         "opening: header + overview decode alone %.3f s; viewer to first images %.3f s; ratio %.2f "
@@ -119,31 +124,30 @@ int main(int argc, char** argv) {
         alone, viewerFirst, viewerFirst / alone);
 
     // 2. Window fetch after a zoom at each level.
-    ov::ORDOVIK_viewer v(QString::fromStdString(path));
+    const auto viewer = openViewer(path);
+    ov::ORDOVIK_viewer& v = *viewer;
     v.show();
     sizeChart(v);
-    v.timer1->stop();
-    v.get_optimum_image();
-    v.get_zoomed_image();
+    v.refreshNow();
     std::printf("%-6s %-24s %-10s %s\n", "level", "visible traces", "image",
                 "window fetch (best of reps)");
     std::vector<double> times;  // zoomed fetches only: the whole line shares the overview
     for (int step = 0; step < 16; ++step) {
-        ov::ChartAxis& b = v.tChart1->bottomAxis();
+        ov::ChartAxis& b = v.chart().bottomAxis();
         double best = 1e9;
         for (int r = 0; r < reps; ++r) {
             const auto t = Clock::now();
             v.get_zoomed_image();
-            v.tChart1->toImage();
+            v.chart().toImage();
             best = std::min(best, since(t));
         }
         if (step > 0) times.push_back(best);
         std::printf(
-            "%-6d %-24s %4dx%-5d %.3f s%s\n", v.sj2->discard_levels(),
+            "%-6d %-24s %4dx%-5d %.3f s%s\n", v.zoomLevel(),
             (std::to_string(int(b.minimum())) + " - " + std::to_string(int(b.maximum()))).c_str(),
-            v.zoomed_image.width(), v.zoomed_image.height(), best,
+            v.windowImage().width(), v.windowImage().height(), best,
             step == 0 ? "  (whole line: the overview image, no decode)" : "");
-        if (v.sj2->discard_levels() == 0 && step > 0) break;
+        if (v.zoomLevel() == 0 && step > 0) break;
         // Zoom in by half on both axes (the fetch it raises is not timed; the loop times the next).
         v.ZoomIt(0.5, 0.5);
     }

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 
 #include "gui/app/form1.h"
 #include "gui/app/registration_tool.h"
+#include "gui/viewer/ordovik_viewer.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
 
@@ -96,30 +98,38 @@ TEST(Launcher, ShowsEveryControlWithItsCaptionAndInitialText) {
     Fixture fx;
     Form1 w(&fx.settings);
     EXPECT_EQ(w.windowTitle(), "Ordovik Launcher January, 2020");
-    EXPECT_EQ(w.button_add_files->text(), "Add Ordovik Files");
-    EXPECT_EQ(w.button_clear_list->text(), "Clear List");
-    EXPECT_EQ(w.button1->text(), "View All");
-    EXPECT_EQ(w.button_export_all->text(), "Export Nav Shp");
-    EXPECT_EQ(w.button2->text(), "Export SShots");
-    EXPECT_EQ(w.textBoxSS->text(), "1500");
-    EXPECT_EQ(w.textBoxTwtMin->text(), "");
-    EXPECT_EQ(w.textBoxTwtMax->text(), "");
-    EXPECT_EQ(w.textBoxNTraces->text(), "10000");
-    EXPECT_EQ(w.textBoxNavExportInterval->text(), " 30");
-    EXPECT_EQ(w.textBoxNavExportSkip->text(), "10");
-    QStringList captions;
-    for (auto* label : w.findChildren<QLabel*>())
-        if (label->buddy()) captions << label->text();
-    EXPECT_EQ(captions, (QStringList{"Mean Sound Speed", "Min TWT (msec)", "Max TWT (msec)",
-                                     "Number of Traces Per Frame", "Nav Export Interval (min)",
-                                     "Nav Export Skip "}));
+    using B = LauncherButton;
+    EXPECT_EQ(w.buttonCaption(B::AddFiles), "Add Ordovik Files");
+    EXPECT_EQ(w.buttonCaption(B::ClearList), "Clear List");
+    EXPECT_EQ(w.buttonCaption(B::ViewAll), "View All");
+    EXPECT_EQ(w.buttonCaption(B::ExportNavShp), "Export Nav Shp");
+    EXPECT_EQ(w.buttonCaption(B::ExportSnapshots), "Export SShots");
+    EXPECT_FALSE(w.isButtonEnabled(B::ExportNavShp));  // until the export window exists
+    EXPECT_TRUE(w.isButtonEnabled(B::ExportSnapshots));
+    using F = LauncherField;
+    const std::vector<std::tuple<F, const char*, const char*>> fields = {
+        {F::MeanSoundSpeed, "Mean Sound Speed", "1500"},
+        {F::TwtMin, "Min TWT (msec)", ""},
+        {F::TwtMax, "Max TWT (msec)", ""},
+        {F::TracesPerFrame, "Number of Traces Per Frame", "10000"},
+        {F::NavExportInterval, "Nav Export Interval (min)", " 30"},
+        {F::NavExportSkip, "Nav Export Skip ", "10"},
+    };
+    for (const auto& [field, caption, text] : fields) {
+        SCOPED_TRACE(caption);
+        EXPECT_EQ(w.fieldCaption(field), caption);
+        EXPECT_EQ(w.fieldText(field), text);
+    }
     QStringList config;
     for (auto* menu : w.menuBar()->findChildren<QMenu*>())
         if (menu->title() == "Config")
             for (auto* a : menu->actions()) config << a->text();
     EXPECT_EQ(config, (QStringList{"Mean Sound Speed", "twt min", "twt max"}));
-    EXPECT_EQ(w.textBox_info->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_TRUE(w.textBox_info->isReadOnly());
+    // The summary is read, not edited, and its long lines scroll rather than wrap.
+    const auto* summary = w.findChild<QPlainTextEdit*>("textBox_info");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(summary->isReadOnly());
 }
 
 TEST(Launcher, StartedWithoutArgumentsKeepsTheUpdateStatusText) {
@@ -127,7 +137,8 @@ TEST(Launcher, StartedWithoutArgumentsKeepsTheUpdateStatusText) {
     Form1 w(&fx.settings);
     w.show();
     QApplication::processEvents();
-    EXPECT_EQ(w.programUpDateStatusToolStripMenuItem->text(), "Program UpDate Status");
+    EXPECT_EQ(w.updateStatusText(), "Program UpDate Status");
+    EXPECT_NE(w.updateStatusColor(), QColor("green"));
     EXPECT_FALSE(w.cleanupFinished());
 }
 
@@ -145,12 +156,12 @@ TEST(Launcher, StartedWithANonJp2FileNamesItAndStaysOpenWithAnEmptyList) {
     EXPECT_EQ(messages.texts[0], notes + " is not a valid ordovik file ");
     EXPECT_EQ(messages.captions[0], "Error");
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.listBox_input_files->count(), 0);
-    EXPECT_TRUE(w.textBox_info->toPlainText().isEmpty());
+    EXPECT_TRUE(w.listedFiles().isEmpty());
+    EXPECT_TRUE(w.summaryText().isEmpty());
     // The start-up with a file cleans the temporary folder and then reports the version.
     ASSERT_TRUE(waitFor([&] { return w.cleanupFinished(); }));
-    EXPECT_EQ(w.programUpDateStatusToolStripMenuItem->text(), "Program version is current");
-    EXPECT_NE(w.programUpDateStatusToolStripMenuItem->styleSheet().indexOf("green"), -1);
+    EXPECT_EQ(w.updateStatusText(), "Program version is current");
+    EXPECT_EQ(w.updateStatusColor(), QColor("green"));
 }
 
 TEST(Launcher, StartedWithAMissingFileSaysItCannotOpenIt) {
@@ -189,9 +200,9 @@ TEST(Launcher, HandsARealPlainJp2FileToTheRegistrationTool) {
     const QString image = QString::fromStdString(data + "/jp2/openJPEG15.jp2");
     Form1 w(&fx.settings);
     EXPECT_FALSE(w.isORDOVIK(image));
-    EXPECT_TRUE(w.is_jp2);
+    EXPECT_TRUE(w.isJp2());
     w.addFiles({image});
-    EXPECT_EQ(w.listBox_input_files->count(), 0);
+    EXPECT_TRUE(w.listedFiles().isEmpty());
     ASSERT_TRUE(waitFor([&] { return readAll(log).endsWith('\n'); }));
     EXPECT_EQ(readAll(log), image + "\n");
 }
@@ -227,13 +238,11 @@ TEST(Launcher, AddingFilesListsOrdovikFilesTwiceAndSkipsOthers) {
     std::ofstream(notes.toStdString()) << "x";
     Form1 w(&fx.settings);
     w.addFiles({line, notes, image, line});
-    ASSERT_EQ(w.listBox_input_files->count(), 2);
-    EXPECT_EQ(w.listBox_input_files->item(0)->text(), line);
-    EXPECT_EQ(w.listBox_input_files->item(1)->text(), line);
+    EXPECT_EQ(w.listedFiles(), (QStringList{line, line}));
     ASSERT_TRUE(waitFor([&] { return readAll(log).endsWith('\n'); }));
     EXPECT_EQ(readAll(log), image + "\n");
-    w.button_clear_list->click();
-    EXPECT_EQ(w.listBox_input_files->count(), 0);
+    w.pressButton(LauncherButton::ClearList);
+    EXPECT_TRUE(w.listedFiles().isEmpty());
 }
 
 TEST(Launcher, AddingOrdovikFilesWorksWithoutTheTool) {
@@ -244,23 +253,34 @@ TEST(Launcher, AddingOrdovikFilesWorksWithoutTheTool) {
     MessageCatcher messages;
     w.addFiles({line, fx.plainJp2(), line});
     // The plain file stops the rest with the "Install " message; the program keeps running.
-    EXPECT_EQ(w.listBox_input_files->count(), 1);
+    EXPECT_EQ(w.listedFiles(), QStringList{line});
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(messages.texts[0], "Install " + fx.path("no-such-geopin"));
 }
 
-TEST(Launcher, ClickingAnEntryShowsItsTwentyFiveLineSummary) {
+TEST(Launcher, ClickingAnEntryShowsItsTwentyFiveLineSummaryAndDoubleClickingOpensItsViewer) {
     Fixture fx;
     const QString line = fx.ordovikFile();
     Form1 w(&fx.settings);
     w.addFiles({line});
-    w.listBox_input_files->setCurrentRow(0);
-    emit w.listBox_input_files->itemClicked(w.listBox_input_files->item(0));
-    const QString text = w.textBox_info->toPlainText();
+    w.clickEntry(0);
+    const QString text = w.summaryText();
     EXPECT_TRUE(text.startsWith("SGY/JP2 File Name      :  \t\t\t" + line)) << text.toStdString();
     EXPECT_EQ(text.count('\n') + 1, 25);
     EXPECT_NE(text.indexOf("Number of Traces        : \t\t\t64"), -1);
-    EXPECT_EQ(w.jp2.FileInfo->bounding_box->number_of_traces, 64u);
+    EXPECT_EQ(w.record().FileInfo->bounding_box->number_of_traces, 64u);
+
+    // A double click opens the entry's viewer.
+    w.doubleClickEntry(0);
+    QPointer<ORDOVIK_viewer> viewer;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<ORDOVIK_viewer*>(top); v && v->isVisible()) viewer = v;
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->windowTitle(), "line.jp2");
+    EXPECT_EQ(viewer->filePath(), line);
+    // The viewer is the user's to close, and goes for good when closed.
+    viewer->close();
+    ASSERT_TRUE(waitFor([&] { return viewer.isNull(); }));
 }
 
 }  // namespace

@@ -2,14 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -19,10 +16,8 @@
 #include "gui/app/form1.h"
 #include "gui/app/snapshot_batch.h"
 #include "gui/app/unattended_messages.h"
-#include "gui/app/viewer_launch.h"
 #include "gui/chart/chart.h"
 #include "gui/viewer/ordovik_viewer.h"
-#include "gui/viewer/setup.h"
 #include "navigation/trace_position.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
@@ -43,11 +38,13 @@ QString lineFile(const QString& dir, const QString& name, int traces) {
 }
 
 std::unique_ptr<ORDOVIK_viewer> shownViewer(const QString& path) {
-    auto v = std::make_unique<ORDOVIK_viewer>(path);
+    auto opened = ORDOVIK_viewer::open(path);
+    if (!opened) throw std::runtime_error(opened.error());
+    std::unique_ptr<ORDOVIK_viewer> v = std::move(*opened);
     v->resize(1200, 500);
     v->show();
     QTest::qWait(20);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!v->timer1->isActive(), 3000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!v->refreshPending(), 3000); }();
     return v;
 }
 
@@ -70,21 +67,20 @@ TEST(Snapshot, SidecarLocatesThePlotInsideThePictureAndListsTheTracesInView) {
     auto v = shownViewer(path);
     v->ZoomTo(10.4, 20.6, -150, -20);
     QApplication::processEvents();
-    ViewerControl control(v.get());
-    ASSERT_FALSE(control.createSnapshot().has_value());
+    ASSERT_TRUE(v->saveSnapshot().ok());
 
     const QString png = QString::fromStdString(dir) + "/line_traces_10_21.png";
     const QString xml = QString::fromStdString(dir) + "/line_traces_10_21.xml";
     const QImage picture(png);
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), v->tChart1->toImage().size());  // the chart as shown
+    EXPECT_EQ(picture.size(), v->chart().toImage().size());  // the chart as shown
     const snapshotMetadata meta = readSidecar(xml);
     EXPECT_EQ(meta.filename, png.toStdString());
     // The ranges are the axes' own, unrounded.
-    EXPECT_EQ(meta.minTraceNumber, v->tChart1->bottomAxis().minimum());
-    EXPECT_EQ(meta.maxTraceNumber, v->tChart1->bottomAxis().maximum());
-    EXPECT_EQ(meta.minTWT, v->tChart1->leftAxis().minimum());
-    EXPECT_EQ(meta.maxTWT, v->tChart1->leftAxis().maximum());
+    EXPECT_EQ(meta.minTraceNumber, v->chart().bottomAxis().minimum());
+    EXPECT_EQ(meta.maxTraceNumber, v->chart().bottomAxis().maximum());
+    EXPECT_EQ(meta.minTWT, v->chart().leftAxis().minimum());
+    EXPECT_EQ(meta.maxTWT, v->chart().leftAxis().maximum());
     EXPECT_NEAR(meta.minTraceNumber, 10.4, 1e-6);
     EXPECT_NEAR(meta.maxTraceNumber, 20.6, 1e-6);
     EXPECT_NEAR(meta.minTWT, -150, 1e-6);
@@ -105,7 +101,7 @@ TEST(Snapshot, SidecarLocatesThePlotInsideThePictureAndListsTheTracesInView) {
     const QColor margin = picture.pixelColor(int(meta.plotXmax) + 5, 2);
     EXPECT_EQ(margin, picture.pixelColor(picture.width() - 1, 2));
     // Positions of traces 10 to 20, as the readout converts them.
-    const auto& traces = v->jp2.FileInfo->input_file_contents->segy_contents->binary_trace;
+    const auto& traces = v->record().FileInfo->input_file_contents->segy_contents->binary_trace;
     ASSERT_EQ(meta.positions.size(), 11u);
     for (std::size_t i = 0; i < meta.positions.size(); ++i) {
         const auto& p = meta.positions[i];
@@ -116,12 +112,12 @@ TEST(Snapshot, SidecarLocatesThePlotInsideThePictureAndListsTheTracesInView) {
         EXPECT_DOUBLE_EQ(p.y, expected.y);
         EXPECT_NEAR(p.x, -91.6 + 1e-5 * (10 + i), 1e-3);
     }
-    EXPECT_EQ(meta.horizontalGridSpacingInMeters, v->numericUpDown_right_increment->value());
+    EXPECT_EQ(meta.horizontalGridSpacingInMeters, v->depthIncrement());
 
     // A second snapshot of the same view overwrites both files.
     QFile::resize(xml, 0);
     QFile::resize(png, 0);
-    ASSERT_FALSE(control.createSnapshot().has_value());
+    ASSERT_TRUE(v->saveSnapshot().ok());
     EXPECT_GT(QFileInfo(xml).size(), 0);
     EXPECT_GT(QFileInfo(png).size(), 0);
     EXPECT_EQ(pngs(QString::fromStdString(dir)), QStringList{"line_traces_10_21.png"});
@@ -134,7 +130,7 @@ TEST(Snapshot, WholeSectionListsNoTraceBeyondTheLastHeader) {
     auto v = shownViewer(path);
     v->ZoomTo(0, 64, -1000, 1000);  // clamped to the section: 1 to 64
     QApplication::processEvents();
-    ASSERT_FALSE(ViewerControl(v.get()).createSnapshot().has_value());
+    ASSERT_TRUE(v->saveSnapshot().ok());
     const snapshotMetadata meta =
         readSidecar(QString::fromStdString(dir) + "/line_traces_1_64.xml");
     ASSERT_FALSE(meta.positions.empty());
@@ -147,10 +143,10 @@ TEST(Snapshot, TheViewersSnapshotButtonSavesPictureAndSidecar) {
     const std::string dir = test::makeTempDir();
     const QString path = lineFile(QString::fromStdString(dir), "line.jp2", 64);
     auto v = shownViewer(path);
-    ASSERT_TRUE(v->button_snapshot->isEnabled());
+    ASSERT_TRUE(v->isButtonEnabled(ViewerButton::Snapshot));
     v->ZoomTo(2, 30, -100, -10);
     QApplication::processEvents();
-    v->button_snapshot->click();
+    v->pressButton(ViewerButton::Snapshot);
     const QString d = QString::fromStdString(dir);
     EXPECT_TRUE(QFileInfo::exists(d + "/line_traces_2_30.png"));
     EXPECT_TRUE(QFileInfo::exists(d + "/line_traces_2_30.xml"));
@@ -167,10 +163,10 @@ TEST(SnapshotBatch, CommandLineBatchWritesTheThreeFramesOfA25000TraceLine) {
               (QStringList{"long.jp2_traces_10001_20000.png", "long.jp2_traces_14999_24999.png",
                            "long.jp2_traces_1_10000.png"}));
     // The last frame is on screen: its range and header.
-    EXPECT_DOUBLE_EQ(v->tChart1->bottomAxis().minimum(), 14999);
-    EXPECT_DOUBLE_EQ(v->tChart1->bottomAxis().maximum(), 24999);
-    EXPECT_EQ(v->tChart1->headerText(), path + " traces 14999 to 24999");
-    EXPECT_EQ(v->config->ss, 1480);
+    EXPECT_DOUBLE_EQ(v->chart().bottomAxis().minimum(), 14999);
+    EXPECT_DOUBLE_EQ(v->chart().bottomAxis().maximum(), 24999);
+    EXPECT_EQ(v->chart().headerText(), path + " traces 14999 to 24999");
+    EXPECT_EQ(v->soundSpeed(), 1480);
     QDir(QString::fromStdString(dir)).removeRecursively();
 }
 
@@ -198,8 +194,8 @@ TEST(SnapshotBatch, ExportSnapshotsTakesEqualFramesWithTheTypedTimeLimits) {
     Form1 launcher(&settings);
     UnattendedMessages messages;  // a failure's message box must not stall the test
     launcher.addFiles({path});
-    launcher.textBoxTwtMin->setText("-50");
-    launcher.textBoxTwtMax->setText("-150");
+    launcher.typeInField(LauncherField::TwtMin, "-50");
+    launcher.typeInField(LauncherField::TwtMax, "-150");
     runExportSnapshots(launcher, {path});
     const QString d = QString::fromStdString(dir);
     EXPECT_EQ(pngs(d), (QStringList{"line_traces_16667_24999.png", "line_traces_1_8333.png",

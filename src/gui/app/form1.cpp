@@ -29,7 +29,7 @@
 #include "app/temp_files.h"
 #include "gui/app/registration_tool.h"
 #include "gui/app/snapshot_batch.h"
-#include "gui/app/viewer_launch.h"
+#include "gui/viewer/ordovik_viewer.h"
 
 namespace ov {
 
@@ -73,8 +73,33 @@ Form1::~Form1() {
 
 void Form1::buildControls() {
     setWindowTitle(initialTitle);
+    buildMenu();
+    auto* central = new QWidget;
+    auto* columns = new QHBoxLayout(central);
+    auto* left = new QVBoxLayout;
+    listBox_input_files = new QListWidget;
+    listBox_input_files->setObjectName("listBox_input_files");
+    listBox_input_files->setSelectionMode(QAbstractItemView::SingleSelection);
+    left->addWidget(listBox_input_files, 1);
+    left->addLayout(buildButtons());
+    left->addWidget(buildFields());
+    columns->addLayout(left, 2);
+    buildSummary();
+    columns->addWidget(textBox_info, 3);
+    setCentralWidget(central);
+    resize(1000, 560);
 
-    // Menu bar: the version-status item (coloured by the clean-up task) and "Config".
+    connect(button_add_files, &QPushButton::clicked, this, &Form1::onAddFiles);
+    connect(button_clear_list, &QPushButton::clicked, this, &Form1::onClearList);
+    connect(button1, &QPushButton::clicked, this, &Form1::onViewAll);
+    connect(button2, &QPushButton::clicked, this, &Form1::onExportSnapshots);
+    connect(listBox_input_files, &QListWidget::itemClicked, this, &Form1::onListClicked);
+    connect(listBox_input_files, &QListWidget::itemDoubleClicked, this,
+            &Form1::onListDoubleClicked);
+}
+
+void Form1::buildMenu() {
+    // The version-status item (coloured by the clean-up task) and "Config".
     programUpDateStatusToolStripMenuItem = new QLabel(QStringLiteral("Program UpDate Status"));
     programUpDateStatusToolStripMenuItem->setObjectName("programUpDateStatusToolStripMenuItem");
     programUpDateStatusToolStripMenuItem->setContentsMargins(8, 0, 8, 0);
@@ -89,15 +114,9 @@ void Form1::buildControls() {
     config->addAction(QStringLiteral("Mean Sound Speed"));
     config->addAction(QStringLiteral("twt min"));
     config->addAction(QStringLiteral("twt max"));
+}
 
-    auto* central = new QWidget;
-    auto* columns = new QHBoxLayout(central);
-
-    auto* left = new QVBoxLayout;
-    listBox_input_files = new QListWidget;
-    listBox_input_files->setObjectName("listBox_input_files");
-    listBox_input_files->setSelectionMode(QAbstractItemView::SingleSelection);
-    left->addWidget(listBox_input_files, 1);
+QLayout* Form1::buildButtons() {
     auto* buttons = new QGridLayout;
     auto* row1 = new QHBoxLayout;
     button_add_files = addButton(row1, "button_add_files", "Add Ordovik Files");
@@ -108,8 +127,14 @@ void Form1::buildControls() {
     button2 = addButton(row2, "button2", "Export SShots");
     buttons->addLayout(row1, 0, 0);
     buttons->addLayout(row2, 1, 0);
-    left->addLayout(buttons);
+    // The navigation shapefile export arrives with the export window; until then the button
+    // is shown but cannot be used.
+    button_export_all->setEnabled(false);
+    button_export_all->setToolTip(QStringLiteral("Not available in this version"));
+    return buttons;
+}
 
+QWidget* Form1::buildFields() {
     auto* fields = new QGroupBox;
     auto* grid = new QGridLayout(fields);
     textBoxSS = addField(grid, 0, "textBoxSS", "Mean Sound Speed", "1500");
@@ -119,9 +144,10 @@ void Form1::buildControls() {
     textBoxNavExportInterval =
         addField(grid, 4, "textBoxNavExportInterval", "Nav Export Interval (min)", " 30");
     textBoxNavExportSkip = addField(grid, 5, "textBoxNavExportSkip", "Nav Export Skip ", "10");
-    left->addWidget(fields);
-    columns->addLayout(left, 2);
+    return fields;
+}
 
+void Form1::buildSummary() {
     textBox_info = new QPlainTextEdit;
     textBox_info->setObjectName("textBox_info");
     textBox_info->setReadOnly(true);
@@ -133,22 +159,83 @@ void Form1::buildControls() {
     QPalette pal = textBox_info->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Window));
     textBox_info->setPalette(pal);
-    columns->addWidget(textBox_info, 3);
-    setCentralWidget(central);
-    resize(1000, 560);
+}
 
-    // The navigation shapefile export arrives with the export window; until then the button
-    // is shown but cannot be used.
-    button_export_all->setEnabled(false);
-    button_export_all->setToolTip(QStringLiteral("Not available in this version"));
+QPushButton* Form1::button(LauncherButton id) const {
+    switch (id) {
+    case LauncherButton::AddFiles:
+        return button_add_files;
+    case LauncherButton::ClearList:
+        return button_clear_list;
+    case LauncherButton::ViewAll:
+        return button1;
+    case LauncherButton::ExportNavShp:
+        return button_export_all;
+    case LauncherButton::ExportSnapshots:
+        return button2;
+    }
+    return nullptr;
+}
 
-    connect(button_add_files, &QPushButton::clicked, this, &Form1::onAddFiles);
-    connect(button_clear_list, &QPushButton::clicked, this, &Form1::onClearList);
-    connect(button1, &QPushButton::clicked, this, &Form1::onViewAll);
-    connect(button2, &QPushButton::clicked, this, &Form1::onExportSnapshots);
-    connect(listBox_input_files, &QListWidget::itemClicked, this, &Form1::onListClicked);
-    connect(listBox_input_files, &QListWidget::itemDoubleClicked, this,
-            &Form1::onListDoubleClicked);
+QLineEdit* Form1::field(LauncherField id) const {
+    switch (id) {
+    case LauncherField::MeanSoundSpeed:
+        return textBoxSS;
+    case LauncherField::TwtMin:
+        return textBoxTwtMin;
+    case LauncherField::TwtMax:
+        return textBoxTwtMax;
+    case LauncherField::TracesPerFrame:
+        return textBoxNTraces;
+    case LauncherField::NavExportInterval:
+        return textBoxNavExportInterval;
+    case LauncherField::NavExportSkip:
+        return textBoxNavExportSkip;
+    }
+    return nullptr;
+}
+
+void Form1::pressButton(LauncherButton id) { button(id)->click(); }
+
+bool Form1::isButtonEnabled(LauncherButton id) const { return button(id)->isEnabled(); }
+
+QString Form1::buttonCaption(LauncherButton id) const { return button(id)->text(); }
+
+void Form1::clickEntry(int row) {
+    listBox_input_files->setCurrentRow(row);
+    onListClicked();
+}
+
+void Form1::doubleClickEntry(int row) {
+    clickEntry(row);
+    onListDoubleClicked();
+}
+
+QStringList Form1::listedFiles() const {
+    QStringList files;
+    for (int i = 0; i < listBox_input_files->count(); ++i)
+        files << listBox_input_files->item(i)->text();
+    return files;
+}
+
+QString Form1::summaryText() const { return textBox_info->toPlainText(); }
+
+void Form1::typeInField(LauncherField id, const QString& text) { field(id)->setText(text); }
+
+QString Form1::fieldText(LauncherField id) const { return field(id)->text(); }
+
+QString Form1::fieldCaption(LauncherField id) const {
+    for (const QLabel* label : findChildren<QLabel*>())
+        if (label->buddy() == field(id)) return label->text();
+    return {};
+}
+
+QString Form1::updateStatusText() const { return programUpDateStatusToolStripMenuItem->text(); }
+
+QColor Form1::updateStatusColor() const {
+    // The colour as drawn: the style sheet sets it through the label's palette once polished.
+    programUpDateStatusToolStripMenuItem->ensurePolished();
+    return programUpDateStatusToolStripMenuItem->palette().color(QPalette::WindowText);
 }
 
 void Form1::showMessage(const QString& text, const QString& caption) {
@@ -176,17 +263,17 @@ bool Form1::extract_xml_header_class(const QString& path) {
     return true;
 }
 
-void Form1::display_sxml_content(QPlainTextEdit* textField, const QString& path) {
+void Form1::display_sxml_content(const QString& path) {
     const bool ok = extract_xml_header_class(path);
-    textField->clear();
+    textBox_info->clear();
     if (!ok) {
-        textField->setPlainText(path +
-                                QStringLiteral(": the header record (sxml box) cannot be read"));
+        textBox_info->setPlainText(path +
+                                   QStringLiteral(": the header record (sxml box) cannot be read"));
         return;
     }
     const std::string text =
         headerSummaryText(path.toStdString(), jp2, ValueFormat::fromEnvironment());
-    textField->setPlainText(QString::fromStdString(text));
+    textBox_info->setPlainText(QString::fromStdString(text));
 }
 
 void Form1::startBackgroundCleanup() {
@@ -237,9 +324,9 @@ std::optional<int> Form1::startUp(const LaunchRequest& request, bool unattended)
     }
     if (isORDOVIK(path)) {
         listBox_input_files->addItem(path);
-        display_sxml_content(textBox_info, listBox_input_files->item(0)->text());
+        display_sxml_content(listBox_input_files->item(0)->text());
         show();
-        QWidget* viewer = openViewer(listBox_input_files->item(0)->text());
+        ORDOVIK_viewer* viewer = openViewer(listBox_input_files->item(0)->text());
         // Without a screen the frames get the size a viewer has on a full-HD screen.
         if (viewer && unattended) viewer->resize(1824, 638);
         setWindowTitle(QFileInfo(path).fileName());
@@ -271,7 +358,7 @@ void Form1::openFiles(const std::vector<std::string>& paths) {
         } else if (isORDOVIK(path)) {
             listBox_input_files->addItem(path);
             if (listBox_input_files->count() == 1) {
-                display_sxml_content(textBox_info, path);
+                display_sxml_content(path);
                 setWindowTitle(QFileInfo(path).fileName());
             }
             openViewer(path);
@@ -306,14 +393,17 @@ void Form1::onAddFiles() {
 
 void Form1::onClearList() { listBox_input_files->clear(); }
 
-QWidget* Form1::openViewer(const QString& path) {
-    QString error;
-    QWidget* viewer = createViewerWindow(path, &error);
-    if (!viewer) {
-        showMessage(QStringLiteral("Cannot view ") + path + QStringLiteral(": ") + error,
+ORDOVIK_viewer* Form1::openViewer(const QString& path) {
+    auto opened = ORDOVIK_viewer::open(path);
+    if (!opened) {
+        showMessage(QStringLiteral("Cannot view ") + path + QStringLiteral(": ") +
+                        QString::fromStdString(opened.error()),
                     QStringLiteral("Error"));
         return nullptr;
     }
+    // The viewer is an independent window that goes when the user closes it.
+    ORDOVIK_viewer* viewer = opened->release();
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->show();
     return viewer;
 }
@@ -334,7 +424,7 @@ void Form1::onListClicked() {
                     QStringLiteral(" : see if another process has located this file "));
         return;
     }
-    display_sxml_content(textBox_info, path);
+    display_sxml_content(path);
 }
 
 void Form1::onListDoubleClicked() {
@@ -349,12 +439,7 @@ void Form1::onListDoubleClicked() {
     openViewer(path);
 }
 
-void Form1::onExportSnapshots() {
-    QStringList files;
-    for (int i = 0; i < listBox_input_files->count(); ++i)
-        files << listBox_input_files->item(i)->text();
-    runExportSnapshots(*this, files);
-}
+void Form1::onExportSnapshots() { runExportSnapshots(*this, listedFiles()); }
 
 void Form1::closeEvent(QCloseEvent* e) {
     // Closing the launcher ends the program, viewers included.

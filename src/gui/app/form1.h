@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -19,9 +20,24 @@ class QThread;
 
 namespace ov {
 
+class ORDOVIK_viewer;
+
+// The launcher's buttons.
+enum class LauncherButton { AddFiles, ClearList, ViewAll, ExportNavShp, ExportSnapshots };
+// The launcher's setting fields, read by the batch operations.
+enum class LauncherField {
+    MeanSoundSpeed,
+    TwtMin,
+    TwtMax,
+    TracesPerFrame,
+    NavExportInterval,
+    NavExportSkip
+};
+
 // The launcher: the program's first window. It collects Ordovik files in a list, shows the
 // header summary of the one clicked, opens a viewer per file, hands plain JP2 files to the
-// registration tool and starts the batch snapshots.
+// registration tool and starts the batch snapshots. Its controls are its own: code and tests
+// drive it as a user would and read what the user sees.
 class Form1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -39,14 +55,69 @@ public:
 
     bool isORDOVIK(const QString& path);
     bool extract_xml_header_class(const QString& path);
-    void display_sxml_content(QPlainTextEdit* textField, const QString& path);
+    // The summary of the file's header record in the summary text.
+    void display_sxml_content(const QString& path);
 
     // Lists every Ordovik file and opens a viewer on each (the --open command line).
     void openFiles(const std::vector<std::string>& paths);
     // Adds files as the chooser of "Add Ordovik Files" would.
     void addFiles(const QStringList& files);
-    // Opens a viewer for the file; shows a message and returns null when it cannot be made.
-    QWidget* openViewer(const QString& path);
+    // Opens and shows a viewer for the file (it closes itself for good); shows a message and
+    // returns null when it cannot be made.
+    ORDOVIK_viewer* openViewer(const QString& path);
+
+    // What the user does and sees. "Add Ordovik Files" opens the file chooser.
+    void pressButton(LauncherButton button);
+    bool isButtonEnabled(LauncherButton button) const;
+    QString buttonCaption(LauncherButton button) const;
+    // A single click on a list entry shows its summary; a double click (preceded by a single
+    // one) opens a viewer too.
+    void clickEntry(int row);
+    void doubleClickEntry(int row);
+    QStringList listedFiles() const;
+    QString summaryText() const;
+    void typeInField(LauncherField field, const QString& text);
+    QString fieldText(LauncherField field) const;
+    QString fieldCaption(LauncherField field) const;
+    // The menu bar's version status, set when the start-up clean-up has finished.
+    QString updateStatusText() const;
+    QColor updateStatusColor() const;
+
+    // The header record of the file last summarised, and whether the last file tested was a
+    // JP2 file (Ordovik or not).
+    const JPEG2000_SEGY& record() const { return jp2; }
+    bool isJp2() const { return is_jp2; }
+
+    QSettings& settings() { return *settings_; }
+    // True once the start-up clean-up of temporary files has finished.
+    bool cleanupFinished() const { return cleanupFinished_; }
+
+signals:
+    void cleanupDone();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    QLayout* buildButtons();
+    QWidget* buildFields();
+    void buildSummary();
+    QPushButton* button(LauncherButton id) const;
+    QLineEdit* field(LauncherField id) const;
+    void startBackgroundCleanup();
+    void onAddFiles();
+    void onClearList();
+    void onViewAll();
+    void onExportSnapshots();
+    void onListClicked();
+    void onListDoubleClicked();
+    // Plain JP2 file to the registration tool; false when the tool is missing (after the
+    // "Install " message).
+    bool handToRegistrationTool(const QString& path);
+    void showMessage(const QString& text, const QString& caption = QString());
+    bool unattended_ = false;
 
     QListWidget* listBox_input_files = nullptr;
     QPlainTextEdit* textBox_info = nullptr;
@@ -65,31 +136,6 @@ public:
 
     JPEG2000_SEGY jp2;
     bool is_jp2 = false;
-
-    QSettings& settings() { return *settings_; }
-    // True once the start-up clean-up of temporary files has finished.
-    bool cleanupFinished() const { return cleanupFinished_; }
-
-signals:
-    void cleanupDone();
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
-private:
-    void buildControls();
-    void startBackgroundCleanup();
-    void onAddFiles();
-    void onClearList();
-    void onViewAll();
-    void onExportSnapshots();
-    void onListClicked();
-    void onListDoubleClicked();
-    // Plain JP2 file to the registration tool; false when the tool is missing (after the
-    // "Install " message).
-    bool handToRegistrationTool(const QString& path);
-    void showMessage(const QString& text, const QString& caption = QString());
-    bool unattended_ = false;
 
     QSettings* settings_ = nullptr;
     std::unique_ptr<QSettings> ownSettings_;

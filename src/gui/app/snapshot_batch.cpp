@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QWidget>
@@ -13,11 +12,24 @@
 #include "app/batch_frames.h"
 #include "app/command_line.h"
 #include "gui/app/form1.h"
-#include "gui/app/viewer_launch.h"
+#include "gui/chart/chart.h"
+#include "gui/viewer/ordovik_viewer.h"
+#include "gui/viewer/viewer_snapshot.h"
+#include "navigation/navigation_store.h"
 
 namespace ov {
 
 namespace {
+
+std::uint64_t traceCount(const JPEG2000_SEGY& r) {
+    return r.FileInfo && r.FileInfo->bounding_box ? r.FileInfo->bounding_box->number_of_traces : 0;
+}
+
+// The file has recording times: the bounding box's start and end differ.
+bool hasTimes(const JPEG2000_SEGY& r) {
+    if (!r.FileInfo || !r.FileInfo->bounding_box) return false;
+    return r.FileInfo->bounding_box->starttime.ticks != r.FileInfo->bounding_box->endtime.ticks;
+}
 
 std::size_t traceIndex(double v, std::uint64_t count) {
     if (count == 0 || !(v > 0)) return 0;
@@ -25,17 +37,29 @@ std::size_t traceIndex(double v, std::uint64_t count) {
         std::min<double>(std::floor(v), static_cast<double>(count - 1)));
 }
 
+// Minutes between the recording times of two traces, from the viewer's navigation.
+std::optional<double> minutesBetween(const ORDOVIK_viewer& v, std::size_t first, std::size_t last) {
+    const auto& times = v.navigationStore().nav_t;
+    if (first >= times.size() || last >= times.size()) return std::nullopt;
+    return static_cast<double>(times[last].ticks - times[first].ticks) /
+           (60.0 * DateTime::ticksPerSecond);
+}
+
 // One frame on the viewer: extent, bottom axis, zoom, header, best-quality redraw.
-void showFrame(ViewerControl& v, const QString& path, const FrameRange& f,
+void showFrame(ORDOVIK_viewer& v, const QString& path, const FrameRange& f,
                const std::optional<VerticalExtent>& typed, const ValueFormat& format) {
     VerticalExtent extent = frameExtent(v.record(), f);
-    const auto n = v.traceCount();
-    const auto minutes = v.minutesBetween(traceIndex(f.a, n), traceIndex(f.b, n));
-    v.setBottomAxis(bottomAxisForFrame(v.hasTimes() && minutes.has_value(), minutes.value_or(0)));
+    const auto n = traceCount(v.record());
+    const auto minutes = minutesBetween(v, traceIndex(f.a, n), traceIndex(f.b, n));
+    const BottomAxisSetting axis =
+        bottomAxisForFrame(hasTimes(v.record()) && minutes.has_value(), minutes.value_or(0));
+    v.selectAxisMode(axis.timeMode ? AxisMode::Time : AxisMode::Trace);
+    if (axis.timeMode && axis.increment) v.setBottomIncrement(*axis.increment);
     if (typed) extent = *typed;
-    v.zoomTo(f.a, f.b, extent.bottom, extent.top);
-    v.setHeaderText(QString::fromStdString(frameHeaderText(path.toStdString(), f, format)));
-    v.redrawBestQuality();
+    v.ZoomTo(f.a, f.b, extent.bottom, extent.top);
+    v.chart().setHeaderText(QString::fromStdString(frameHeaderText(path.toStdString(), f, format)));
+    v.setBestQuality(true);
+    v.redrawAll();
     QApplication::processEvents();
 }
 
@@ -49,10 +73,9 @@ void report(QWidget* parent, bool unattended, const QString& text) {
 
 }  // namespace
 
-int runCommandLineBatch(QWidget& viewer, const QString& typedPath, double soundSpeed,
+int runCommandLineBatch(ORDOVIK_viewer& v, const QString& typedPath, double soundSpeed,
                         double tracesPerFrame, QWidget* progressParent, bool unattended) {
-    ViewerControl v(&viewer);
-    const std::uint64_t traces = v.traceCount();
+    const std::uint64_t traces = traceCount(v.record());
     const auto frames = commandLineFrames(traces, tracesPerFrame);
     if (frames.empty()) {
         report(progressParent, unattended,
@@ -84,7 +107,7 @@ int runCommandLineBatch(QWidget& viewer, const QString& typedPath, double soundS
         showFrame(v, typedPath, f, std::nullopt, format);
         const QString png =
             QString::fromStdString(commandLineFramePath(typedPath.toStdString(), f));
-        if (!v.saveChartPng(png)) {
+        if (!v.chart().savePng(png)) {
             report(progressParent, unattended, QStringLiteral("Cannot write ") + png);
             return 1;
         }
@@ -100,23 +123,25 @@ int runCommandLineBatch(QWidget& viewer, const QString& typedPath, double soundS
 void runExportSnapshots(Form1& launcher, const QStringList& files) {
     if (files.isEmpty()) return;
     const char point = ValueFormat::fromEnvironment().decimalPoint();
-    const auto ss = parseDecimal(launcher.textBoxSS->text().toStdString(), point);
+    const QString ssText = launcher.fieldText(LauncherField::MeanSoundSpeed);
+    const auto ss = parseDecimal(ssText.toStdString(), point);
     if (!ss || *ss <= 0) {
         QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
-                             QStringLiteral("Mean Sound Speed '") + launcher.textBoxSS->text() +
+                             QStringLiteral("Mean Sound Speed '") + ssText +
                                  QStringLiteral("' is not a sound speed in m/s"));
         return;
     }
-    const auto n = parseDecimal(launcher.textBoxNTraces->text().toStdString(), point);
+    const QString nText = launcher.fieldText(LauncherField::TracesPerFrame);
+    const auto n = parseDecimal(nText.toStdString(), point);
     if (!n) {
         QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
-                             QStringLiteral("Number of Traces Per Frame '") +
-                                 launcher.textBoxNTraces->text() +
+                             QStringLiteral("Number of Traces Per Frame '") + nText +
                                  QStringLiteral("' is not a number"));
         return;
     }
-    const auto typed = typedTwtOverride(launcher.textBoxTwtMin->text().toStdString(),
-                                        launcher.textBoxTwtMax->text().toStdString(), point);
+    const auto typed =
+        typedTwtOverride(launcher.fieldText(LauncherField::TwtMin).toStdString(),
+                         launcher.fieldText(LauncherField::TwtMax).toStdString(), point);
     if (!typed) {
         QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
                              QString::fromStdString(typed.error()));
@@ -134,22 +159,21 @@ void runExportSnapshots(Form1& launcher, const QStringList& files) {
 
     for (int k = 0; k < files.size(); ++k) {
         const QString& path = files[k];
-        QString error;
-        std::unique_ptr<QWidget> viewer(createViewerWindow(path, &error));
-        if (!viewer) {
-            QMessageBox::warning(
-                &launcher, QStringLiteral("Export SShots"),
-                QStringLiteral("Cannot view ") + path + QStringLiteral(": ") + error);
+        auto opened = ORDOVIK_viewer::open(path);
+        if (!opened) {
+            QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
+                                 QStringLiteral("Cannot view ") + path + QStringLiteral(": ") +
+                                     QString::fromStdString(opened.error()));
             return;
         }
-        viewer->setAttribute(Qt::WA_DeleteOnClose, false);
+        const std::unique_ptr<ORDOVIK_viewer> viewer = std::move(*opened);
         viewer->showMaximized();
         launcher.setWindowTitle(QFileInfo(path).fileName());
         QApplication::processEvents();
 
-        ViewerControl v(viewer.get());
+        ORDOVIK_viewer& v = *viewer;
         v.setSoundSpeed(*ss);
-        const auto frames = exportSnapshotFrames(v.traceCount(), *n);
+        const auto frames = exportSnapshotFrames(traceCount(v.record()), *n);
         for (std::size_t i = 0; i < frames.size(); ++i) {
             if (progress.wasCanceled()) {
                 viewer->close();
@@ -162,9 +186,10 @@ void runExportSnapshots(Form1& launcher, const QStringList& files) {
                                       .arg(frames.size()));
             if (f.b <= f.a) continue;  // a line too short to frame
             showFrame(v, path, f, *typed, format);
-            if (const auto failure = v.createSnapshot()) {
+            if (const auto saved = v.saveSnapshot(); !saved) {
                 viewer->close();
-                QMessageBox::warning(&launcher, QStringLiteral("Export SShots"), *failure);
+                QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
+                                     QString::fromStdString(saved.error()));
                 return;
             }
             QApplication::processEvents();

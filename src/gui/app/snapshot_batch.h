@@ -7,12 +7,13 @@ class QWidget;
 namespace ov {
 
 class Form1;
+class ORDOVIK_viewer;
 
 // The command-line snapshot batch: the viewer already shows the file typed on the command
 // line; frames of `tracesPerFrame` traces are saved as PNG pictures beside it. Returns the
 // program's exit code: 0 after the last frame, 1 when a picture cannot be written or the
 // user cancels. Each written path is printed on standard output.
-int runCommandLineBatch(QWidget& viewer, const QString& typedPath, double soundSpeed,
+int runCommandLineBatch(ORDOVIK_viewer& viewer, const QString& typedPath, double soundSpeed,
                         double tracesPerFrame, QWidget* progressParent, bool unattended);
 
 // "Export SShots": frames of equal width over every listed file, one viewer snapshot (PNG and

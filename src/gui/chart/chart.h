@@ -39,6 +39,10 @@ public:
     ChartAxis& leftAxis() { return axis(AxisPosition::Left); }
     ChartAxis& rightAxis() { return axis(AxisPosition::Right); }
     ChartAxis& topAxis() { return axis(AxisPosition::Top); }
+    const ChartAxis& bottomAxis() const { return axis(AxisPosition::Bottom); }
+    const ChartAxis& leftAxis() const { return axis(AxisPosition::Left); }
+    const ChartAxis& rightAxis() const { return axis(AxisPosition::Right); }
+    const ChartAxis& topAxis() const { return axis(AxisPosition::Top); }
 
     // Series, owned by the chart until removed.
     ChartSeries* addSeries(SeriesKind kind, const QString& title,

@@ -12,9 +12,6 @@
 #include "gui/viewer/ordovik_viewer.h"
 #include "viewer/render_request.h"
 
-#include <QCheckBox>
-#include <QDoubleSpinBox>
-
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args)
@@ -32,25 +29,24 @@ int main(int argc, char** argv) {
     QString failure;
     app.setFailureHandler([&](const QString& text) { failure = text; });
 
-    QString error;
-    std::unique_ptr<ov::ORDOVIK_viewer> viewer(
-        ov::ORDOVIK_viewer::open(QString::fromStdString(request->input), &error));
-    if (!viewer) {
-        std::fprintf(stderr, "ordovik render: %s\n", error.toUtf8().constData());
+    auto opened = ov::ORDOVIK_viewer::open(QString::fromStdString(request->input));
+    if (!opened) {
+        std::fprintf(stderr, "ordovik render: %s\n", opened.error().c_str());
         return 1;
     }
+    const std::unique_ptr<ov::ORDOVIK_viewer> viewer = std::move(*opened);
     // Size the window so that the chart gets exactly the requested pixels.
     viewer->show();
     QCoreApplication::processEvents();
-    const QSize chart = viewer->tChart1->size();
+    const QSize chart = viewer->chart().size();
     viewer->resize(viewer->width() + request->width - chart.width(),
                    viewer->height() + request->height - chart.height());
     QCoreApplication::processEvents();
 
     // What the deferred refresh would do once the window has settled, then the requested view.
-    viewer->timer1->stop();
-    viewer->checkBox_best_quality->setChecked(request->bestQuality);
-    viewer->get_optimum_image();
+    // The depths are at the viewer's sound speed (the setup window's 1500 m/s).
+    viewer->setBestQuality(request->bestQuality);
+    viewer->refreshNow();
     if (request->traces || request->twt) {
         const ov::RegistrationPoints p = viewer->sectionPoints();
         const double x0 = request->traces ? request->traces->first : p.x0;
@@ -66,19 +62,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         viewer->ZoomTo(x0, x1, yBottom, yTop);
-    } else {
-        viewer->get_zoomed_image();
-        viewer->Relabel_Right_Depth_Axis(viewer->numericUpDown_right_increment->value(), 1500);
     }
     if (request->reverse) viewer->Reverse();
     QCoreApplication::processEvents();
-    viewer->timer1->stop();
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "ordovik render: %s\n", failure.toUtf8().constData());
         return 1;
     }
     const QString out = QString::fromStdString(request->output);
-    if (!viewer->tChart1->savePng(out)) {
+    if (!viewer->chart().savePng(out)) {
         std::fprintf(stderr, "ordovik render: cannot write %s\n", request->output.c_str());
         return 1;
     }

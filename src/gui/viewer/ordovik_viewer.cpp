@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "container/jpeg2000_manage.h"
 #include "gui/chart/chart.h"
@@ -32,11 +33,45 @@ namespace ov {
 
 namespace {
 
-QPushButton* makeButton(const QString& caption, QLayout* layout, bool enabled = true,
-                        const QString& tip = {}) {
+// The panel's buttons in the order they stand, with their captions. Those of tool windows that
+// are not built yet stand disabled.
+struct PanelButton {
+    ViewerButton id;
+    const char* caption;
+    bool enabled;
+    const char* toolTip;
+};
+constexpr PanelButton kPanelButtons[] = {
+    {ViewerButton::Palette, "Palette", false, nullptr},
+    {ViewerButton::Horizons, "Horizons", false, nullptr},
+    {ViewerButton::Markers, "Markers", false, nullptr},
+    {ViewerButton::Section, "Section", false, nullptr},
+    {ViewerButton::Export, "Export", false, nullptr},
+    {ViewerButton::Nav, "Nav", false, nullptr},
+    {ViewerButton::Tie, "Tie", false, nullptr},
+    {ViewerButton::Help, "Help", false, nullptr},
+    {ViewerButton::Setup, "Setup", true, nullptr},
+    {ViewerButton::Refresh, "Refresh", true, nullptr},
+    {ViewerButton::Snapshot, "Snapshot", true, nullptr},
+    {ViewerButton::Reverse, "Reverse", true, "Reverse the line direction"},
+    {ViewerButton::Relevel, "Relevel", false, nullptr},
+    {ViewerButton::ZoomIn, "Z", true, nullptr},
+    {ViewerButton::ZoomOut, "z", true, nullptr},
+    {ViewerButton::ZoomInX, "Zx", true, nullptr},
+    {ViewerButton::ZoomOutX, "zx", true, nullptr},
+    {ViewerButton::ZoomInY, "Zy", true, nullptr},
+    {ViewerButton::ZoomOutY, "zy", true, nullptr},
+    {ViewerButton::PanLeft, "<", true, nullptr},
+    {ViewerButton::PanRight, ">", true, nullptr},
+    {ViewerButton::PanUp, "^", true, nullptr},
+    {ViewerButton::PanDown, "v", true, nullptr},
+};
+
+QPushButton* makeButton(const PanelButton& spec, QLayout* layout) {
+    const QString caption = QString::fromUtf8(spec.caption);
     auto* b = new QPushButton(caption);
-    b->setEnabled(enabled);
-    if (!tip.isEmpty()) b->setToolTip(tip);
+    b->setEnabled(spec.enabled);
+    if (spec.toolTip) b->setToolTip(QString::fromUtf8(spec.toolTip));
     b->setAutoDefault(false);
     // Compact buttons, so that the whole panel fits beside the mode and increment boxes.
     b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 18);
@@ -44,13 +79,38 @@ QPushButton* makeButton(const QString& caption, QLayout* layout, bool enabled = 
     return b;
 }
 
+QDoubleSpinBox* makeIncrementBox(double value) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(1, 100000);
+    box->setDecimals(0);
+    box->setSingleStep(10);
+    box->setValue(value);
+    return box;
+}
+
 }  // namespace
 
-ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, QWidget* parent) : QWidget(parent, Qt::Window) {
+Result<std::unique_ptr<ORDOVIK_viewer>> ORDOVIK_viewer::open(const QString& path, QWidget* parent) {
+    using R = Result<std::unique_ptr<ORDOVIK_viewer>>;
+    auto decoder = std::make_unique<ordovik>();
+    const std::string p = path.toStdString();
+    if (!decoder->open(p)) {
+        const std::string why =
+            decoder->last_error().empty() ? "it is not a JPEG 2000 file" : decoder->last_error();
+        return R::failure("Cannot open " + p + ": " + why);
+    }
+    if (!decoder->ordovik_hdr || !decoder->ordovik_hdr->FileInfo ||
+        !decoder->ordovik_hdr->FileInfo->bounding_box)
+        return R::failure(p + " has no readable Ordovik header (sxml box)");
+    return std::unique_ptr<ORDOVIK_viewer>(new ORDOVIK_viewer(path, std::move(decoder), parent));
+}
+
+ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> decoder,
+                               QWidget* parent)
+    : QWidget(parent, Qt::Window) {
     // 1. Controls and the chart's toolbar.
     buildControls();
     // 2. Names, header text, no overview yet.
-    sound_speed = 1500;
     file_path = path;
     const QString name = QFileInfo(path).fileName();
     setObjectName(name);
@@ -58,7 +118,7 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, QWidget* parent) : QWidget(p
     tChart1->setHeaderText(path);
     last_reduction_number = -1;
     // 3. Decoder and header record, with the first trace's time repaired.
-    extract_xml_header_class();
+    takeHeaderRecord(std::move(decoder));
     // 4. Tool windows that exist: the stored interpretation (for the static correction), the
     // navigation of the traces, the setup window.
     readStaticCorrection();
@@ -66,50 +126,37 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, QWidget* parent) : QWidget(p
     config = new setup(this);
     config->hide();
     // 5. Section extent, titles, first increments.
-    const RegistrationPoints p = sectionExtent(jp2, isSidescan(jp2) ? 0.0 : static_correction_msec);
-    points1->add(p.x0, p.y0);
-    points1->add(p.x1, p.y1);
-    tChart1->bottomAxis().setTitle(QStringLiteral("Trace Number from start of file"));
-    points1->setTitle(QStringLiteral("Overall Registration Points"));
-    ChooseReasonableMarkerIntervalsForAxis();
+    placeSection();
     // 6. Size and axis mode; "Time" falls back to "Trace" without times.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const int w = static_cast<int>(screen->size().width() * 0.95);
-        resize(w, static_cast<int>(w * 0.35));
-    }
-    if (comboBox1->currentIndex() == 1) onModeChanged(1);
-    else comboBox1->setCurrentIndex(1);
-    tChart1->refresh();
-    QCoreApplication::processEvents();
+    sizeAndChooseAxisMode();
     // 7. Image layers: the overview over points1, the window image over points2 on top of it.
-    section = tChart1->createImageTool(points1);
-    get_optimum_image();
-    zoomed_section = tChart1->createImageTool(points2);
-    points2->setTitle(QStringLiteral("Zoomed Registration Points"));
-    tChart1->addTool(section);
+    createImageLayers();
     // 8. The first images are decoded by the deferred refresh once the window is shown.
     timed_refresh();
     // 10. Depths at the setup window's sound speed.
-    sound_speed = config->ss;
-    Relabel_Right_Depth_Axis(numericUpDown_right_increment->value(), sound_speed);
+    relabelDepthAxis();
 }
 
 ORDOVIK_viewer::~ORDOVIK_viewer() = default;
-
-ORDOVIK_viewer* ORDOVIK_viewer::open(const QString& path, QString* error) {
-    try {
-        return new ORDOVIK_viewer(path);
-    } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
-        return nullptr;
-    }
-}
 
 void ORDOVIK_viewer::buildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
+    buildChart(layout);
+    QWidget* panel = buildButtonPanel();
+    buildStatusLine(layout, panel);
 
+    timer1 = new QTimer(this);
+    timer1->setSingleShot(true);
+    timer1->setInterval(500);
+    connect(timer1, &QTimer::timeout, this, &ORDOVIK_viewer::onTimerTick);
+
+    connectChart();
+    connectPanel();
+}
+
+void ORDOVIK_viewer::buildChart(QVBoxLayout* layout) {
     tChart1 = new Chart(this);
     commander1 = new ChartCommander(*tChart1, this);
     layout->addWidget(commander1);
@@ -135,77 +182,55 @@ void ORDOVIK_viewer::buildControls() {
     points2 = tChart1->addSeries(SeriesKind::Points, QString());
     points2->setColor(Qt::red);
     points2->setPointerSize(4);
+}
 
-    // Button panel along the bottom.
+QWidget* ORDOVIK_viewer::buildButtonPanel() {
     auto* panelWidget = new QWidget(this);
     panelWidget->setToolTip(QStringLiteral("Screen Snapshot of Entrie Window"));
     auto* panel = new QHBoxLayout(panelWidget);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(2);
-    button_palette = makeButton(QStringLiteral("Palette"), panel, false);
-    button_horizons = makeButton(QStringLiteral("Horizons"), panel, false);
-    button_markers = makeButton(QStringLiteral("Markers"), panel, false);
-    button_section = makeButton(QStringLiteral("Section"), panel, false);
-    button_export = makeButton(QStringLiteral("Export"), panel, false);
-    button_nav = makeButton(QStringLiteral("Nav"), panel, false);
-    button_tie = makeButton(QStringLiteral("Tie"), panel, false);
-    button_help = makeButton(QStringLiteral("Help"), panel, false);
-    button_setup = makeButton(QStringLiteral("Setup"), panel);
-    button_refresh = makeButton(QStringLiteral("Refresh"), panel);
-    button_snapshot = makeButton(QStringLiteral("Snapshot"), panel);
-    button_reverse = makeButton(QStringLiteral("Reverse"), panel, true,
-                                QStringLiteral("Reverse the line direction"));
-    button_relevel = makeButton(QStringLiteral("Relevel"), panel, false);
-    button_Z = makeButton(QStringLiteral("Z"), panel);
-    button_z = makeButton(QStringLiteral("z"), panel);
-    button_Zx = makeButton(QStringLiteral("Zx"), panel);
-    button_zx = makeButton(QStringLiteral("zx"), panel);
-    button_Zy = makeButton(QStringLiteral("Zy"), panel);
-    button_zy = makeButton(QStringLiteral("zy"), panel);
-    button_left = makeButton(QStringLiteral("<"), panel);
-    button_right = makeButton(QStringLiteral(">"), panel);
-    button_up = makeButton(QStringLiteral("^"), panel);
-    button_down = makeButton(QStringLiteral("v"), panel);
+    for (const PanelButton& spec : kPanelButtons)
+        buttons_[static_cast<std::size_t>(spec.id)] = makeButton(spec, panel);
+    buildAxisControls(panel);
+    panel->addStretch(1);
+    return panelWidget;
+}
 
+void ORDOVIK_viewer::buildAxisControls(QHBoxLayout* panel) {
     comboBox1 = new QComboBox;
     comboBox1->addItems({QStringLiteral("Trace"), QStringLiteral("Time"),
                          QStringLiteral("Distance"), QStringLiteral("Offset")});
     panel->addWidget(comboBox1);
     panel->addWidget(new QLabel(QStringLiteral("Bottom  incr")));
-    numericUpDown_bottom_incr = new QDoubleSpinBox;
-    numericUpDown_bottom_incr->setRange(1, 100000);
-    numericUpDown_bottom_incr->setDecimals(0);
-    numericUpDown_bottom_incr->setSingleStep(10);
-    numericUpDown_bottom_incr->setValue(100);
+    numericUpDown_bottom_incr = makeIncrementBox(100);
     panel->addWidget(numericUpDown_bottom_incr);
     panel->addWidget(new QLabel(QStringLiteral("Right Y incr")));
-    numericUpDown_right_increment = new QDoubleSpinBox;
-    numericUpDown_right_increment->setRange(1, 100000);
-    numericUpDown_right_increment->setDecimals(0);
-    numericUpDown_right_increment->setSingleStep(10);
-    numericUpDown_right_increment->setValue(10);
+    numericUpDown_right_increment = makeIncrementBox(10);
     panel->addWidget(numericUpDown_right_increment);
     checkBox_best_quality = new QCheckBox(QStringLiteral("Best Quality"));
     panel->addWidget(checkBox_best_quality);
-    panel->addStretch(1);
+}
 
+void ORDOVIK_viewer::buildStatusLine(QVBoxLayout* layout, QWidget* panel) {
     // On narrow screens the panel scrolls rather than forcing the window wider than the screen.
     auto* panelScroll = new QScrollArea;
-    panelScroll->setWidget(panelWidget);
+    panelScroll->setWidget(panel);
     panelScroll->setWidgetResizable(true);
     panelScroll->setFrameShape(QFrame::NoFrame);
     panelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    panelScroll->setFixedHeight(panelWidget->sizeHint().height() +
+    panelScroll->setFixedHeight(panel->sizeHint().height() +
                                 panelScroll->horizontalScrollBar()->sizeHint().height());
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addWidget(panelScroll, 1);
-    button_com = new QPushButton(QStringLiteral("COM"));
-    button_com->setToolTip(
+    auto* com = new QPushButton(QStringLiteral("COM"));
+    com->setToolTip(
         QStringLiteral("This button sets up the output of the current position to a COM port for "
                        "use with ArcGIS, Google Earth or Global Mapper"));
-    button_com->setEnabled(false);
-    bottomRow->addWidget(button_com);
+    com->setEnabled(false);
+    buttons_[static_cast<std::size_t>(ViewerButton::Com)] = com;
+    bottomRow->addWidget(com);
     layout->addLayout(bottomRow);
 
     textBox_status = new QLineEdit;
@@ -213,35 +238,19 @@ void ORDOVIK_viewer::buildControls() {
     layout->addWidget(textBox_status);
     label_aspect = new QLabel(this);
     label_aspect->hide();
+}
 
-    timer1 = new QTimer(this);
-    timer1->setSingleShot(true);
-    timer1->setInterval(500);
-    connect(timer1, &QTimer::timeout, this, &ORDOVIK_viewer::onTimerTick);
-
+void ORDOVIK_viewer::connectChart() {
     connect(tChart1, &Chart::zoomed, this, &ORDOVIK_viewer::onChartZoomed);
     connect(tChart1, &Chart::unzoomed, this, &ORDOVIK_viewer::onChartUnzoomed);
     connect(tChart1, &Chart::scrolled, this, &ORDOVIK_viewer::timed_refresh);
+}
 
-    connect(button_setup, &QPushButton::clicked, this, [this] {
-        config->show();
-        config->raise();
-    });
-    connect(button_refresh, &QPushButton::clicked, this, &ORDOVIK_viewer::redrawAll);
-    connect(button_snapshot, &QPushButton::clicked, this, &ORDOVIK_viewer::createSnapshot);
-    connect(button_reverse, &QPushButton::clicked, this, &ORDOVIK_viewer::Reverse);
-    connect(button_Z, &QPushButton::clicked, this, [this] { ZoomIt(config->zoom, config->zoom); });
-    connect(button_z, &QPushButton::clicked, this,
-            [this] { ZoomIt(1 / config->zoom, 1 / config->zoom); });
-    connect(button_Zx, &QPushButton::clicked, this, [this] { ZoomIt(config->zoom, 0); });
-    connect(button_zx, &QPushButton::clicked, this, [this] { ZoomIt(1 / config->zoom, 0); });
-    connect(button_Zy, &QPushButton::clicked, this, [this] { ZoomIt(0, config->zoom); });
-    connect(button_zy, &QPushButton::clicked, this, [this] { ZoomIt(0, 1 / config->zoom); });
-    connect(button_left, &QPushButton::clicked, this, [this] { Shift_Zoom(-config->shift, 0); });
-    connect(button_right, &QPushButton::clicked, this, [this] { Shift_Zoom(config->shift, 0); });
-    connect(button_up, &QPushButton::clicked, this, [this] { Shift_Zoom(0, config->shift); });
-    connect(button_down, &QPushButton::clicked, this, [this] { Shift_Zoom(0, -config->shift); });
-
+void ORDOVIK_viewer::connectPanel() {
+    for (std::size_t i = 0; i < viewerButtonCount; ++i) {
+        const auto id = static_cast<ViewerButton>(i);
+        connect(buttons_[i], &QPushButton::clicked, this, [this, id] { onButton(id); });
+    }
     connect(comboBox1, &QComboBox::currentIndexChanged, this, &ORDOVIK_viewer::onModeChanged);
     connect(numericUpDown_bottom_incr, &QDoubleSpinBox::valueChanged, this,
             [this] { Replot_Bottom_Axis(); });
@@ -250,17 +259,122 @@ void ORDOVIK_viewer::buildControls() {
     connect(checkBox_best_quality, &QCheckBox::toggled, this, [this] { get_zoomed_image(); });
 }
 
-void ORDOVIK_viewer::extract_xml_header_class() {
-    sj2 = std::make_unique<ordovik>();
-    const std::string path = file_path.toStdString();
-    if (!sj2->open(path)) {
-        const std::string why =
-            sj2->last_error().empty() ? "it is not a JPEG 2000 file" : sj2->last_error();
-        throw std::runtime_error("Cannot open " + path + ": " + why);
+void ORDOVIK_viewer::onButton(ViewerButton button) {
+    // The setup window's fractions: zoom factors below 1 zoom in.
+    const double zoom = config->zoom(), pan = config->shift();
+    switch (button) {
+    case ViewerButton::Setup:
+        config->show();
+        config->raise();
+        break;
+    case ViewerButton::Refresh:
+        redrawAll();
+        break;
+    case ViewerButton::Snapshot:
+        createSnapshot();
+        break;
+    case ViewerButton::Reverse:
+        Reverse();
+        break;
+    case ViewerButton::ZoomIn:
+        ZoomIt(zoom, zoom);
+        break;
+    case ViewerButton::ZoomOut:
+        ZoomIt(1 / zoom, 1 / zoom);
+        break;
+    case ViewerButton::ZoomInX:
+        ZoomIt(zoom, 0);
+        break;
+    case ViewerButton::ZoomOutX:
+        ZoomIt(1 / zoom, 0);
+        break;
+    case ViewerButton::ZoomInY:
+        ZoomIt(0, zoom);
+        break;
+    case ViewerButton::ZoomOutY:
+        ZoomIt(0, 1 / zoom);
+        break;
+    case ViewerButton::PanLeft:
+        Shift_Zoom(-pan, 0);
+        break;
+    case ViewerButton::PanRight:
+        Shift_Zoom(pan, 0);
+        break;
+    case ViewerButton::PanUp:
+        Shift_Zoom(0, pan);
+        break;
+    case ViewerButton::PanDown:
+        Shift_Zoom(0, -pan);
+        break;
+    default:
+        break;  // the tool windows of the other buttons come later; the buttons stand disabled
     }
-    if (!sj2->ordovik_hdr || !sj2->ordovik_hdr->FileInfo ||
-        !sj2->ordovik_hdr->FileInfo->bounding_box)
-        throw std::runtime_error(path + " has no readable Ordovik header (sxml box)");
+}
+
+void ORDOVIK_viewer::pressButton(ViewerButton button) {
+    // A click as the user's: a disabled button does nothing.
+    buttons_[static_cast<std::size_t>(button)]->click();
+}
+
+bool ORDOVIK_viewer::isButtonEnabled(ViewerButton button) const {
+    return buttons_[static_cast<std::size_t>(button)]->isEnabled();
+}
+
+QString ORDOVIK_viewer::buttonCaption(ViewerButton button) const {
+    return buttons_[static_cast<std::size_t>(button)]->text();
+}
+
+QString ORDOVIK_viewer::buttonToolTip(ViewerButton button) const {
+    return buttons_[static_cast<std::size_t>(button)]->toolTip();
+}
+
+void ORDOVIK_viewer::selectAxisMode(AxisMode mode) {
+    comboBox1->setCurrentIndex(static_cast<int>(mode));
+}
+
+AxisMode ORDOVIK_viewer::axisMode() const {
+    return static_cast<AxisMode>(comboBox1->currentIndex());
+}
+
+void ORDOVIK_viewer::setBottomIncrement(double value) {
+    numericUpDown_bottom_incr->setValue(value);
+}
+
+double ORDOVIK_viewer::bottomIncrement() const { return numericUpDown_bottom_incr->value(); }
+
+void ORDOVIK_viewer::setDepthIncrement(double metres) {
+    numericUpDown_right_increment->setValue(metres);
+}
+
+double ORDOVIK_viewer::depthIncrement() const { return numericUpDown_right_increment->value(); }
+
+void ORDOVIK_viewer::setBestQuality(bool on) { checkBox_best_quality->setChecked(on); }
+
+bool ORDOVIK_viewer::bestQuality() const { return checkBox_best_quality->isChecked(); }
+
+QString ORDOVIK_viewer::statusText() const { return textBox_status->text(); }
+
+double ORDOVIK_viewer::soundSpeed() const { return config->ss(); }
+
+void ORDOVIK_viewer::setSoundSpeed(double metresPerSecond) {
+    config->setSoundSpeed(metresPerSecond);
+}
+
+std::optional<TraceReadout> ORDOVIK_viewer::readoutAt(double x, double y) const {
+    return traceReadout(&jp2, *nav_store, x, y, soundSpeed());
+}
+
+bool ORDOVIK_viewer::refreshPending() const { return timer1->isActive(); }
+
+void ORDOVIK_viewer::refreshNow() {
+    timer1->stop();
+    onTimerTick();
+}
+
+int ORDOVIK_viewer::zoomLevel() const { return sj2->discard_levels(); }
+
+void ORDOVIK_viewer::takeHeaderRecord(std::unique_ptr<ordovik> decoder) {
+    sj2 = std::move(decoder);
     jp2 = *sj2->ordovik_hdr;
     repairFirstTraceTime(jp2);
 }
@@ -278,9 +392,42 @@ void ORDOVIK_viewer::readStaticCorrection() {
     walker.close();
 }
 
+void ORDOVIK_viewer::placeSection() {
+    const RegistrationPoints p = sectionExtent(jp2, isSidescan(jp2) ? 0.0 : static_correction_msec);
+    points1->add(p.x0, p.y0);
+    points1->add(p.x1, p.y1);
+    tChart1->bottomAxis().setTitle(QStringLiteral("Trace Number from start of file"));
+    points1->setTitle(QStringLiteral("Overall Registration Points"));
+    ChooseReasonableMarkerIntervalsForAxis();
+}
+
+void ORDOVIK_viewer::sizeAndChooseAxisMode() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int w = static_cast<int>(screen->size().width() * 0.95);
+        resize(w, static_cast<int>(w * 0.35));
+    }
+    if (comboBox1->currentIndex() == 1) onModeChanged(1);
+    else comboBox1->setCurrentIndex(1);
+    tChart1->refresh();
+    QCoreApplication::processEvents();
+}
+
+void ORDOVIK_viewer::createImageLayers() {
+    section = tChart1->createImageTool(points1);
+    get_optimum_image();
+    zoomed_section = tChart1->createImageTool(points2);
+    points2->setTitle(QStringLiteral("Zoomed Registration Points"));
+    tChart1->addTool(section);
+}
+
 RegistrationPoints ORDOVIK_viewer::sectionPoints() const {
     if (points1->count() < 2) return {};
     return {points1->x(0), points1->y(0), points1->x(1), points1->y(1)};
+}
+
+RegistrationPoints ORDOVIK_viewer::windowPoints() const {
+    if (points2->count() < 2) return {};
+    return {points2->x(0), points2->y(0), points2->x(1), points2->y(1)};
 }
 
 QImage ORDOVIK_viewer::decodeBitmap() {
@@ -399,12 +546,12 @@ void ORDOVIK_viewer::onTimerTick() {
 }
 
 void ORDOVIK_viewer::onChartZoomed() {
-    Relabel_Right_Depth_Axis(numericUpDown_right_increment->value(), config->ss);
+    relabelDepthAxis();
     get_zoomed_image();
 }
 
 void ORDOVIK_viewer::onChartUnzoomed() {
-    Relabel_Right_Depth_Axis(numericUpDown_right_increment->value(), config->ss);
+    relabelDepthAxis();
     // The whole line is shown again; its window image comes with the next deferred refresh.
     timed_refresh();
 }
@@ -462,7 +609,5 @@ void ORDOVIK_viewer::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (timer1) timed_refresh();
 }
-
-void ORDOVIK_viewer::showEvent(QShowEvent* e) { QWidget::showEvent(e); }
 
 }  // namespace ov

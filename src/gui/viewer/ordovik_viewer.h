@@ -2,22 +2,28 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "common/result.h"
+#include "gui/viewer/viewer_snapshot.h"
 #include "image/ordovik.h"
 #include "model/jpeg2000_segy.h"
+#include "navigation/trace_readout.h"
 #include "viewer/fetch_geometry.h"
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace ov {
 
@@ -28,28 +34,54 @@ class ChartSeries;
 class setup;
 class NavigationStore;
 
-// Per-trace times and distances the scales label (from the navigation store).
-struct ViewerNavigation {
-    std::vector<std::int64_t> nav_t;  // DateTime ticks
-    std::vector<double> nav_t_oa;
-    std::optional<std::vector<double>> nav_distance_along_track;
-    bool HasTime = false;
-    bool HasNav = false;
+// The modes of the bottom axis, in the order of the mode box's items.
+enum class AxisMode { Trace = 0, Time = 1, Distance = 2, Offset = 3 };
+
+// The buttons of the viewer's panel, and "COM" beside it.
+enum class ViewerButton {
+    Palette,
+    Horizons,
+    Markers,
+    Section,
+    Export,
+    Nav,
+    Tie,
+    Help,
+    Setup,
+    Refresh,
+    Snapshot,
+    Reverse,
+    Relevel,
+    ZoomIn,    // "Z"
+    ZoomOut,   // "z"
+    ZoomInX,   // "Zx"
+    ZoomOutX,  // "zx"
+    ZoomInY,   // "Zy"
+    ZoomOutY,  // "zy"
+    PanLeft,   // "<"
+    PanRight,  // ">"
+    PanUp,     // "^"
+    PanDown,   // "v"
+    Com,
 };
+inline constexpr std::size_t viewerButtonCount = static_cast<std::size_t>(ViewerButton::Com) + 1;
 
 // The window of one Ordovik file: the section drawn on a chart under time, depth and trace,
 // time-of-day or distance scales, decoded only as far as the screen needs (an overview of the
 // whole line at a level matched to the chart, and the visible window at a level matched to the
 // zoom), with zoom, pan, reverse and refresh, and buttons for the tool windows.
+//
+// Its controls are its own. Code and tests drive it as a user would (press a button, choose an
+// axis mode, type an increment) and read what the user sees; the tool windows get the chart to
+// draw on and the header record.
 class ORDOVIK_viewer : public QWidget {
     Q_OBJECT
 public:
-    // Opens the file; throws std::runtime_error with a message the user can read when the file
-    // cannot be decoded or has no header record.
-    explicit ORDOVIK_viewer(const QString& path, QWidget* parent = nullptr);
+    // Opens the file's decoder and header record and builds the window, not yet shown. A file
+    // that cannot be decoded or has no header record gives the message to show instead.
+    static Result<std::unique_ptr<ORDOVIK_viewer>> open(const QString& path,
+                                                        QWidget* parent = nullptr);
     ~ORDOVIK_viewer() override;
-    // The same without exceptions: null and the reason in *error.
-    static ORDOVIK_viewer* open(const QString& path, QString* error = nullptr);
 
     // Operations other windows use.
     void ZoomTo(double x0, double x1, double y0, double y1);
@@ -58,32 +90,127 @@ public:
     void get_optimum_image();
     void get_zoomed_image();
     void redrawAll();
-    // The chart as PNG beside the file, with its XML sidecar (viewer_snapshot.cpp). A failure
+    // The "Snapshot" button: the chart as PNG beside the file, with its XML sidecar. A failure
     // is thrown to the application's handler; files already written stay.
     void createSnapshot();
+    // The same with the failure as a value, for the batches that report it themselves.
+    Result<SnapshotFiles> saveSnapshot();
     void timed_refresh();
     void Reverse();
 
-    // Scales.
+    // What the user does and sees on the panel.
+    void pressButton(ViewerButton button);
+    bool isButtonEnabled(ViewerButton button) const;
+    QString buttonCaption(ViewerButton button) const;
+    QString buttonToolTip(ViewerButton button) const;
+    // "Time" falls back to "Trace" without recording times, "Distance" without navigation.
+    void selectAxisMode(AxisMode mode);
+    AxisMode axisMode() const;
+    // "Bottom  incr": traces, minutes or metres by mode; each mode remembers its own.
+    void setBottomIncrement(double value);
+    double bottomIncrement() const;
+    // "Right Y incr": metres between depth labels.
+    void setDepthIncrement(double metres);
+    double depthIncrement() const;
+    void setBestQuality(bool on);
+    bool bestQuality() const;
+    QString statusText() const;
+
+    // The viewer's one sound speed, the setup window's: every depth label and the readout's
+    // depth use it, and a change relabels the depth axis at once.
+    double soundSpeed() const;
+    void setSoundSpeed(double metresPerSecond);
+    setup& setupWindow() { return *config; }
+    // Depth labels for the visible times at the depth increment and the sound speed.
+    void relabelDepthAxis();
+    // What a click at chart value (x, y) reports; empty outside the traces.
+    std::optional<TraceReadout> readoutAt(double x, double y) const;
+
+    // The deferred refresh (resizes and mouse pans arm it; it decodes once 500 ms later).
+    bool refreshPending() const;
+    // Runs the deferred refresh now instead of waiting for it.
+    void refreshNow();
+
+    // What the tool windows and batches share: the chart to draw on (series, tools, header text,
+    // pictures), the file and its header record, the navigation of its traces.
+    Chart& chart() { return *tChart1; }
+    const Chart& chart() const { return *tChart1; }
+    const QString& filePath() const { return file_path; }
+    const JPEG2000_SEGY& record() const { return jp2; }
+    const NavigationStore& navigationStore() const { return *nav_store; }
+    // Section extent (points1) and the window of the last fetch (points2), as the fetch
+    // arithmetic takes them.
+    RegistrationPoints sectionPoints() const;
+    RegistrationPoints windowPoints() const;
+    const QImage& overviewImage() const { return section_image; }
+    const QImage& windowImage() const { return zoomed_image; }
+    // Resolution levels: of the overview shown (-1 before the first), of the last decode.
+    int lastReductionNumber() const { return last_reduction_number; }
+    int zoomLevel() const;
+
+    // Work done so far (the deferred refresh must give one fetch per burst of events): overview
+    // decodes, window fetches that produced an image, and those of them that decoded.
+    int overviewDecodes() const { return overviewDecodes_; }
+    int windowFetches() const { return windowFetches_; }
+    int windowDecodes() const { return windowDecodes_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Per-trace times and distances the scales label (from the navigation store).
+    struct Navigation {
+        std::vector<std::int64_t> nav_t;  // DateTime ticks
+        std::optional<std::vector<double>> nav_distance_along_track;
+        bool HasTime = false;
+        bool HasNav = false;
+    };
+
+    // The decoder must be open on a file with a header record (see open()).
+    ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> decoder, QWidget* parent);
+
+    // Construction steps.
+    void buildControls();
+    void buildChart(QVBoxLayout* layout);
+    QWidget* buildButtonPanel();
+    void buildAxisControls(QHBoxLayout* panel);
+    void buildStatusLine(QVBoxLayout* layout, QWidget* panel);
+    void connectChart();
+    void connectPanel();
+    void takeHeaderRecord(std::unique_ptr<ordovik> decoder);
+    void readStaticCorrection();
+    void loadNavigation();
+    void placeSection();
+    void sizeAndChooseAxisMode();
+    void createImageLayers();
+
+    void onButton(ViewerButton button);
+    void onModeChanged(int index);
+    void onChartZoomed();
+    void onChartUnzoomed();
+    void onTimerTick();
+    QImage decodeBitmap();
+    void zoomToChartRect(double x0, double x1, double y0, double y1);
+
+    // Scales (ordovik_viewer_axes.cpp).
     void ChooseReasonableMarkerIntervalsForAxis();
     void Replot_Trace_Axis();
     void Replot_Time_Axis();
     void Replot_Distance_Axis();
     void Replot_Bottom_Axis();
-    void Relabel_Right_Depth_Axis(double depth_increment, double sound_speed_ms);
-    static void RoundedIntervalInM(std::int64_t& dt);
+    void Relabel_Right_Depth_Axis(double depth_increment, double sound_speed);
+    void setBottomIncrementQuietly(double value, int decimals, double step);
 
     // State.
     QString file_path;
     std::unique_ptr<ordovik> sj2;
     JPEG2000_SEGY jp2;
     int last_reduction_number = -1;
-    double sound_speed = 1500;
     double last_trace_incr = 100;
     double last_time_incr = 1;
     double last_distance_incr = 1000;
     double static_correction_msec = 0;
-    ViewerNavigation navigation;
+    Navigation navigation;
     // The navigation store of the file (the export tools take it over when they exist).
     std::unique_ptr<NavigationStore> nav_store;
     QImage section_image;
@@ -104,56 +231,7 @@ public:
     QLabel* label_aspect = nullptr;
     QTimer* timer1 = nullptr;
     setup* config = nullptr;
-
-    QPushButton* button_palette = nullptr;
-    QPushButton* button_horizons = nullptr;
-    QPushButton* button_markers = nullptr;
-    QPushButton* button_section = nullptr;
-    QPushButton* button_export = nullptr;
-    QPushButton* button_nav = nullptr;
-    QPushButton* button_tie = nullptr;
-    QPushButton* button_help = nullptr;
-    QPushButton* button_setup = nullptr;
-    QPushButton* button_refresh = nullptr;
-    QPushButton* button_snapshot = nullptr;
-    QPushButton* button_reverse = nullptr;
-    QPushButton* button_relevel = nullptr;
-    QPushButton* button_com = nullptr;
-    QPushButton* button_Z = nullptr;
-    QPushButton* button_z = nullptr;
-    QPushButton* button_Zx = nullptr;
-    QPushButton* button_zx = nullptr;
-    QPushButton* button_Zy = nullptr;
-    QPushButton* button_zy = nullptr;
-    QPushButton* button_left = nullptr;
-    QPushButton* button_right = nullptr;
-    QPushButton* button_up = nullptr;
-    QPushButton* button_down = nullptr;
-
-    // Work done so far (the deferred refresh must give one fetch per burst of events): overview
-    // decodes, window fetches that produced an image, and those of them that decoded.
-    int overviewDecodes() const { return overviewDecodes_; }
-    int windowFetches() const { return windowFetches_; }
-    int windowDecodes() const { return windowDecodes_; }
-    // Section extent (points1) as the fetch arithmetic takes it.
-    RegistrationPoints sectionPoints() const;
-
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
-private:
-    void buildControls();
-    void extract_xml_header_class();
-    void readStaticCorrection();
-    void loadNavigation();
-    void onModeChanged(int index);
-    void onChartZoomed();
-    void onChartUnzoomed();
-    void onTimerTick();
-    void setBottomIncrementQuietly(double value, int decimals, double step);
-    QImage decodeBitmap();
-    void zoomToChartRect(double x0, double x1, double y0, double y1);
+    std::array<QPushButton*, viewerButtonCount> buttons_{};
 
     int overviewDecodes_ = 0;
     int windowFetches_ = 0;

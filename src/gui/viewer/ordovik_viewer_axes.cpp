@@ -4,7 +4,6 @@
 #include <QDoubleSpinBox>
 #include <QSignalBlocker>
 
-#include "common/sound_speed.h"
 #include "gui/chart/chart.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "navigation/navigation_store.h"
@@ -20,13 +19,11 @@ void setLabels(ChartAxis& axis, const std::vector<AxisLabel>& labels) {
 }
 }  // namespace
 
-void ORDOVIK_viewer::RoundedIntervalInM(std::int64_t& dt) { ov::RoundedIntervalInM(dt); }
-
 void ORDOVIK_viewer::ChooseReasonableMarkerIntervalsForAxis() {
     const std::vector<double>* distances =
         navigation.nav_distance_along_track ? &*navigation.nav_distance_along_track : nullptr;
-    const InitialIncrements inc = chooseReasonableMarkerIntervals(
-        sectionPoints(), distances, navigation.nav_t, defaultSoundSpeed);
+    const InitialIncrements inc =
+        chooseReasonableMarkerIntervals(sectionPoints(), distances, navigation.nav_t, soundSpeed());
     {
         const QSignalBlocker block(numericUpDown_right_increment);
         numericUpDown_right_increment->setValue(inc.depth);
@@ -131,6 +128,10 @@ void ORDOVIK_viewer::Replot_Distance_Axis() {
     tChart1->refresh();
 }
 
+void ORDOVIK_viewer::relabelDepthAxis() {
+    Relabel_Right_Depth_Axis(numericUpDown_right_increment->value(), soundSpeed());
+}
+
 void ORDOVIK_viewer::Relabel_Right_Depth_Axis(double depth_increment, double c) {
     tChart1->refresh();
     tChart1->suspendRepaint();
@@ -151,14 +152,13 @@ void ORDOVIK_viewer::loadNavigation() {
     // Times and distances of every trace, as the navigation store derives them from the trace
     // headers. Its messages (absent or projected navigation) belong to the export tools; here the
     // flags only decide which bottom-axis modes are offered.
-    navigation = ViewerNavigation{};
+    navigation = Navigation{};
     nav_store = std::make_unique<NavigationStore>();
     nav_store->RefreshNav(jp2, file_path.toStdString());
     navigation.HasTime = nav_store->HasTime;
     navigation.HasNav = nav_store->HasNav;
     navigation.nav_t.reserve(nav_store->nav_t.size());
     for (const DateTime& t : nav_store->nav_t) navigation.nav_t.push_back(t.ticks);
-    navigation.nav_t_oa = nav_store->nav_t_oa;
     navigation.nav_distance_along_track = nav_store->nav_distance_along_track;
 }
 

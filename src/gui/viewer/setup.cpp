@@ -2,14 +2,15 @@
 
 #include <QFormLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace ov {
 
 setup::setup(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    // No close box: the window is hidden with its button and lives as long as the viewer.
     setWindowTitle(QStringLiteral("Setup"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -29,10 +30,33 @@ setup::setup(QWidget* parent)
     button_hide = new QPushButton(QStringLiteral("Hide Window"));
     layout->addWidget(button_hide);
 
-    connect(numericUpDown_pan, &QSpinBox::valueChanged, this, [this](int v) { shift = v / 100.0; });
-    connect(numericUpDown_zoom, &QSpinBox::valueChanged, this, [this](int v) { zoom = v / 100.0; });
-    connect(numericUpDown_sound_speed, &QSpinBox::valueChanged, this, [this](int v) { ss = v; });
+    connect(numericUpDown_pan, &QSpinBox::valueChanged, this,
+            [this](int v) { shift_ = v / 100.0; });
+    connect(numericUpDown_zoom, &QSpinBox::valueChanged, this,
+            [this](int v) { zoom_ = v / 100.0; });
+    connect(numericUpDown_sound_speed, &QSpinBox::valueChanged, this,
+            [this](int v) { takeSoundSpeed(v); });
     connect(button_hide, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void setup::setPanPercent(int percent) { numericUpDown_pan->setValue(percent); }
+
+void setup::setZoomPercent(int percent) { numericUpDown_zoom->setValue(percent); }
+
+void setup::setSoundSpeed(double metresPerSecond) {
+    {
+        const QSignalBlocker block(numericUpDown_sound_speed);
+        numericUpDown_sound_speed->setValue(static_cast<int>(std::lround(metresPerSecond)));
+    }
+    takeSoundSpeed(metresPerSecond);
+}
+
+void setup::pressHide() { button_hide->click(); }
+
+void setup::takeSoundSpeed(double metresPerSecond) {
+    if (metresPerSecond == ss_) return;
+    ss_ = metresPerSecond;
+    emit soundSpeedChanged(ss_);
 }
 
 }  // namespace ov

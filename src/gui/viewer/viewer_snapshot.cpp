@@ -61,9 +61,12 @@ Result<SnapshotFiles> saveChartSnapshot(Chart& chart, const QString& sectionPath
     return files;
 }
 
+Result<SnapshotFiles> ORDOVIK_viewer::saveSnapshot() {
+    return saveChartSnapshot(*tChart1, file_path, jp2, numericUpDown_right_increment->value());
+}
+
 void ORDOVIK_viewer::createSnapshot() {
-    const auto files =
-        saveChartSnapshot(*tChart1, file_path, jp2, numericUpDown_right_increment->value());
+    const auto files = saveSnapshot();
     if (!files) throw std::runtime_error(files.error());
     textBox_status->setText(QStringLiteral("Snapshot saved: ") + files->png);
 }
