@@ -166,7 +166,9 @@ TEST(SnapshotBatch, CommandLineBatchWritesTheThreeFramesOfA25000TraceLine) {
     EXPECT_DOUBLE_EQ(v->chart().bottomAxis().minimum(), 14999);
     EXPECT_DOUBLE_EQ(v->chart().bottomAxis().maximum(), 24999);
     EXPECT_EQ(v->chart().headerText(), path + " traces 14999 to 24999");
+    // The frames' depths are at the sound speed of the command line.
     EXPECT_EQ(v->soundSpeed(), 1480);
+    EXPECT_EQ(v->chart().rightAxis().title(), "Depth ( m @ 1480 m/s )");
     QDir(QString::fromStdString(dir)).removeRecursively();
 }
 

@@ -376,3 +376,49 @@ TEST(Viewer, AMouseRectangleBeyondTheSectionIsClampedToIt) {
     EXPECT_DOUBLE_EQ(v->windowPoints().x0, p.x0);
     EXPECT_LT(c.bottomAxis().maximum(), p.x1);
 }
+
+namespace {
+
+// The depth each right-axis label names, checked against its place on the chart at the sound
+// speed: a label at chart time t (negated TWT in ms) must read t × c / 2000 metres.
+void expectDepthLabelsAt(const ORDOVIK_viewer& v, double c) {
+    const ChartAxis& right = v.chart().rightAxis();
+    ASSERT_FALSE(right.customLabels().empty());
+    for (const auto& [position, text] : right.customLabels()) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_NEAR(text.toDouble(), position * c / 2000, 1e-9);
+    }
+    EXPECT_EQ(right.title(), QStringLiteral("Depth ( m @ %1 m/s )").arg(int(c)));
+}
+
+}  // namespace
+
+TEST(Viewer, OneSoundSpeedLabelsEveryDepthAndTheReadoutAgrees) {
+    ShownViewer v(lineFile("line.jp2"));
+    expectDepthLabelsAt(*v.v, 1500);
+    v->setupWindow().setSoundSpeed(1600);
+    expectDepthLabelsAt(*v.v, 1600);  // relabelled as the speed changed
+
+    // The deferred refresh, a change of the depth increment and a zoom all keep the speed.
+    v->timed_refresh();
+    v.settle();
+    expectDepthLabelsAt(*v.v, 1600);
+    v->setDepthIncrement(5);
+    expectDepthLabelsAt(*v.v, 1600);
+    v->pressButton(ViewerButton::ZoomIn);
+    expectDepthLabelsAt(*v.v, 1600);
+    v->chart().undoZoom();
+    expectDepthLabelsAt(*v.v, 1600);
+
+    // The label at -10 ms reads -8 m (not -7.5), and so does a click there.
+    v->setDepthIncrement(4);
+    const auto& labels = v->chart().rightAxis().customLabels();
+    const auto at = std::find_if(labels.begin(), labels.end(),
+                                 [](const auto& l) { return std::abs(l.first + 10) < 1e-9; });
+    ASSERT_NE(at, labels.end());
+    EXPECT_EQ(at->second, "-8");
+    const auto readout = v->readoutAt(10, -10);
+    ASSERT_TRUE(readout);
+    EXPECT_NE(readout->text.find("  TWT : -10.00 msec  Depth : -8.00 m "), std::string::npos)
+        << readout->text;
+}

@@ -125,6 +125,7 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     loadNavigation();
     config = new setup(this);
     config->hide();
+    connect(config, &setup::soundSpeedChanged, this, &ORDOVIK_viewer::relabelDepthAxis);
     // 5. Section extent, titles, first increments.
     placeSection();
     // 6. Size and axis mode; "Time" falls back to "Trace" without times.
@@ -255,7 +256,7 @@ void ORDOVIK_viewer::connectPanel() {
     connect(numericUpDown_bottom_incr, &QDoubleSpinBox::valueChanged, this,
             [this] { Replot_Bottom_Axis(); });
     connect(numericUpDown_right_increment, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { Relabel_Right_Depth_Axis(v, 1500); });
+            &ORDOVIK_viewer::relabelDepthAxis);
     connect(checkBox_best_quality, &QCheckBox::toggled, this, [this] { get_zoomed_image(); });
 }
 
@@ -541,7 +542,7 @@ void ORDOVIK_viewer::timed_refresh() {
 void ORDOVIK_viewer::onTimerTick() {
     get_optimum_image();
     get_zoomed_image();
-    Relabel_Right_Depth_Axis(numericUpDown_right_increment->value(), 1500);
+    relabelDepthAxis();
     timer1->stop();
 }
 
