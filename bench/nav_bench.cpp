@@ -57,15 +57,16 @@ void extractAndHeadings(benchmark::State& state, bool projected) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     ov::JPEG2000_SEGY record = longLine(n, projected);
     ov::NavigationStore store;
-    store.RefreshNav(record, "line.jp2");
-    if (projected) store.setZone(15);
+    if (auto refreshed = store.RefreshNav(record, "line.jp2"); !refreshed)
+        state.SkipWithError(refreshed.error().c_str());
+    if (projected && !store.setZone(15)) state.SkipWithError("zone 15 refused");
     std::vector<double> heading, lats, lons;
     for (auto _ : state) {
         auto message = store.Extract_Nav();
         benchmark::DoNotOptimize(message);
-        auto error =
+        auto headings =
             store.CalculateHeadings(ov::NavigationStore::exportGeodesic(), heading, lats, lons);
-        if (error) state.SkipWithError(error->c_str());
+        if (!headings) state.SkipWithError(headings.error().c_str());
         benchmark::DoNotOptimize(heading.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
@@ -75,7 +76,8 @@ void extractOnly(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     ov::JPEG2000_SEGY record = longLine(n, false);
     ov::NavigationStore store;
-    store.RefreshNav(record, "line.jp2");
+    if (auto refreshed = store.RefreshNav(record, "line.jp2"); !refreshed)
+        state.SkipWithError(refreshed.error().c_str());
     for (auto _ : state) {
         auto message = store.Extract_Nav();
         benchmark::DoNotOptimize(message);

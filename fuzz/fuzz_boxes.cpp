@@ -31,24 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ov::JPEG2000_Manage w;
     check(w.open(path));
     const auto boxes = w.get_box_data();
-    check(w.filestream->tellg() == std::streampos(size));
+    check(w.filestream().tellg() == std::streampos(size));
     const bool valid = w.is_valid_jp2();
     for (const char* label : {"sxml", "hxml", "jp2c"}) {
         const bool listed = std::any_of(boxes.begin(), boxes.end(),
                                         [&](const auto& b) { return b.box_label == label; });
         const bool found = w.find_box(label);
         check(found == (valid && listed));
-        if (found) check(w.filestream->tellg() == 0);
+        if (found) check(w.filestream().tellg() == 0);
     }
 
     // Copy every readable box out through a small buffer; a copy never exceeds the box.
     w.copy_buffer_size = 64;
     for (const auto& b : boxes) {
         if (!b.box_label) break;
-        w.filestream->clear();
-        w.filestream->seekg(b.position);
+        w.filestream().clear();
+        w.filestream().seekg(b.position);
         std::ostringstream out;
-        const bool whole = w.copy_box(*w.filestream, out);
+        const bool whole = w.copy_box(w.filestream(), out);
         check(out.str().size() <= b.box_length);
         if (whole) check(out.str().size() == b.box_length);
     }

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkRewrite(ov::fromXmlDocument<ov::horizontoplevel>(bytes));
     ov::JPEG2000_Manage walker;
     if (!walker.open(ov::fuzz::writeScratchFile("xml", data, size))) return 0;
-    std::iostream& s = *walker.filestream;
+    std::iostream& s = walker.filestream();
     // sxml, then hxml from where that left the stream (the tie-line window's order), then hxml
     // again from the top.
     checkRewrite(walker.read_xml_box<ov::JPEG2000_SEGY>("sxml", s));

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "app/header_summary.h"
-#include "app/ordovik_file_check.h"
 #include "args.h"
 #include "command.h"
+#include "container/header_record_reader.h"
 
 namespace {
 
@@ -21,18 +21,6 @@ int runInfo(const std::vector<std::string>& args) {
     }
     if (args.size() != 1) return ov::cli::usageError("info", "expected one FILE");
     const std::string& path = args[0];
-    const auto check = ov::checkOrdovikFile(path);
-    if (!check.isOrdovik) {
-        if (!ov::canOpenForReading(path))
-            std::fprintf(stderr, "ordovik info: %s: cannot be opened for reading\n", path.c_str());
-        else if (check.isJp2)
-            std::fprintf(
-                stderr,
-                "ordovik info: %s is a plain JP2 file without header record (no sxml box)\n",
-                path.c_str());
-        else std::fprintf(stderr, "ordovik info: %s is not a valid ordovik file\n", path.c_str());
-        return 1;
-    }
     const auto record = ov::readHeaderRecord(path);
     if (!record) {
         std::fprintf(stderr, "ordovik info: %s\n", record.error().c_str());

@@ -5,7 +5,7 @@
 
 #include "args.h"
 #include "command.h"
-#include "header_record.h"
+#include "container/header_record_reader.h"
 #include "navigation/navigation_store.h"
 #include "navigation/timestamp.h"
 
@@ -49,13 +49,13 @@ int runNav(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     if (auto stop = ov::cli::readArgs("nav", kHelp, args, files)) return *stop;
     if (files.size() != 1) return ov::cli::usageError("nav", "give exactly one file");
-    auto record = ov::cli::readHeaderRecord(files[0]);
+    auto record = ov::readHeaderRecord(files[0]);
     if (!record) {
         std::fprintf(stderr, "ordovik nav: %s\n", record.error().c_str());
         return 1;
     }
     ov::NavigationStore store;
-    const ov::NavError message = store.RefreshNav(*record, files[0]);
+    const ov::Status refreshed = store.RefreshNav(*record, files[0]);
 
     std::string out;
     out += "# file: " + store.input_segy_name + "\n";
@@ -77,7 +77,8 @@ int runNav(const std::vector<std::string>& args) {
     }
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
-    if (message) std::fprintf(stderr, "ordovik nav: %s: %s\n", files[0].c_str(), message->c_str());
+    if (!refreshed)
+        std::fprintf(stderr, "ordovik nav: %s: %s\n", files[0].c_str(), refreshed.error().c_str());
     return 0;
 }
 

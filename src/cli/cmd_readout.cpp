@@ -8,7 +8,7 @@
 #include "args.h"
 #include "command.h"
 #include "common/sound_speed.h"
-#include "header_record.h"
+#include "container/header_record_reader.h"
 #include "navigation/navigation_store.h"
 #include "navigation/trace_readout.h"
 
@@ -80,14 +80,15 @@ int runReadout(const std::vector<std::string>& args) {
     if (!parseNumber(positional[1], x)) return usage("X is not a number: '" + positional[1] + "'");
     if (!parseNumber(positional[2], y)) return usage("Y is not a number: '" + positional[2] + "'");
 
-    auto record = ov::cli::readHeaderRecord(positional[0]);
+    auto record = ov::readHeaderRecord(positional[0]);
     if (!record) {
         std::fprintf(stderr, "ordovik readout: %s\n", record.error().c_str());
         return 1;
     }
     ov::NavigationStore store;
-    store.RefreshNav(*record, positional[0]);
-    store.setZone(zone);
+    // What the navigation lacks, the readout and its GGA problem say themselves.
+    (void)store.RefreshNav(*record, positional[0]);
+    (void)store.setZone(zone);  // checked above
     const auto readout = ov::traceReadout(&*record, store, x, y, soundSpeed);
     if (!readout) {
         const auto n = record->FileInfo && record->FileInfo->bounding_box

@@ -4,6 +4,7 @@
 
 #include "args.h"
 #include "command.h"
+#include "container/header_record_reader.h"
 #include "container/jpeg2000_manage.h"
 #include "container/xml_box.h"
 #include "container/xml_codec.h"
@@ -56,26 +57,24 @@ int runXml(const std::vector<std::string>& args) {
     const std::string& path = operands[0];
     const std::string& box = operands[1];
 
-    ov::JPEG2000_Manage walker;
-    if (!walker.open(path))
-        return fail(path + ": cannot open the file" +
-                    (walker.last_error.empty() ? "" : ": " + walker.last_error));
-    if (!walker.is_valid_jp2()) return fail(path + ": not a JP2 file");
     std::string document;
-    if (raw) {
-        auto stored = ov::readXmlBoxDocument(walker, box, *walker.filestream);
-        if (!stored) return fail(path + ": " + stored.error());
-        document = std::move(*stored);
-    } else if (box == "sxml") {
-        auto record = walker.read_xml_box<ov::JPEG2000_SEGY>(box, *walker.filestream);
-        if (!record) return fail(path + ": " + record.error());
+    if (box == "sxml" && !raw) {
+        auto record = ov::readHeaderRecord(path);
+        if (!record) return fail(record.error());
         document = ov::toXmlDocument(*record);
     } else {
-        auto record = walker.read_xml_box<ov::horizontoplevel>(box, *walker.filestream);
-        if (!record) return fail(path + ": " + record.error());
-        document = ov::toXmlDocument(*record);
+        ov::JPEG2000_Manage walker;
+        if (auto opened = ov::openJp2File(walker, path); !opened) return fail(opened.error());
+        if (raw) {
+            auto stored = ov::readXmlBoxDocument(walker, box, walker.filestream());
+            if (!stored) return fail(path + ": " + stored.error());
+            document = std::move(*stored);
+        } else {
+            auto record = walker.read_xml_box<ov::horizontoplevel>(box, walker.filestream());
+            if (!record) return fail(path + ": " + record.error());
+            document = ov::toXmlDocument(*record);
+        }
     }
-    walker.close();
 
     std::string_view body = document;
     if (body.substr(0, 3) == bom) body.remove_prefix(3);

@@ -20,10 +20,11 @@ void buildOrdovikFile(const std::string& path, const OrdovikFileParams& p) {
         throw std::runtime_error(r.error());
     }
     JPEG2000_Manage m;
-    if (!m.open(path) || m.read_only)
-        throw std::runtime_error("cannot open " + path + " for writing: " + m.last_error);
-    m.fix_zero_length_box();
-    std::iostream& s = *m.filestream;
+    if (!m.open(path) || m.read_only())
+        throw std::runtime_error("cannot open " + path + " for writing: " + m.last_error());
+    if (!m.fix_zero_length_box())
+        throw std::runtime_error("cannot fix the open-length last box of " + path);
+    std::iostream& s = m.filestream();
     std::uint64_t lastBox = 0;
     auto append = [&](auto&& write) {
         s.clear();
@@ -40,12 +41,15 @@ void buildOrdovikFile(const std::string& path, const OrdovikFileParams& p) {
         });
     };
     for (const auto& b : p.foreignBoxes) raw(b);
-    if (p.withSxml)
+    auto xmlBox = [&](const auto& record, const char* type) {
         append([&] {
-            m.write_compressed_xml_box(makeHeaderRecord(p), "sxml", static_cast<std::ostream&>(s));
+            if (!m.write_compressed_xml_box(record, type, static_cast<std::ostream&>(s)))
+                throw std::runtime_error(std::string("cannot write the ") + type + " box to " +
+                                         path);
         });
-    if (p.hxml)
-        append([&] { m.write_compressed_xml_box(*p.hxml, "hxml", static_cast<std::ostream&>(s)); });
+    };
+    if (p.withSxml) xmlBox(makeHeaderRecord(p), "sxml");
+    if (p.hxml) xmlBox(*p.hxml, "hxml");
     for (const auto& b : p.trailingBoxes) raw(b);
     if (p.zeroLengthLastBox) {
         s.seekp(static_cast<std::streamoff>(lastBox));

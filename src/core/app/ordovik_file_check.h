@@ -1,9 +1,6 @@
 #pragma once
 #include <string>
 
-#include "common/result.h"
-#include "model/jpeg2000_segy.h"
-
 namespace ov {
 
 // What the launcher needs to know of a file before listing it.
@@ -18,8 +15,5 @@ OrdovikFileCheck checkOrdovikFile(const std::string& path);
 
 // True when the file can be opened for reading right now.
 bool canOpenForReading(const std::string& path);
-
-// The header record of the file's sxml box, or why it cannot be had.
-Result<JPEG2000_SEGY> readHeaderRecord(const std::string& path);
 
 }  // namespace ov

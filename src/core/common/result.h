@@ -6,8 +6,9 @@
 namespace ov {
 
 // A value or a message the caller can show. Core never prints; it hands failures back.
+// Status is the same without a value.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : value_(std::move(value)) {}
     static Result failure(std::string message) {

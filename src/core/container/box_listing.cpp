@@ -23,7 +23,7 @@ std::string hexBytes(const unsigned char* b, std::size_t n) {
 
 // Reads n bytes at an offset of the walker's file; fewer when the file ends first.
 std::size_t readAt(JPEG2000_Manage& w, std::uint64_t offset, unsigned char* out, std::size_t n) {
-    auto& s = *w.filestream;
+    auto& s = w.filestream();
     s.clear();
     s.seekg(std::streamoff(offset));
     s.read(reinterpret_cast<char*>(out), std::streamsize(n));
@@ -69,9 +69,8 @@ std::string BoxListing::toText() const {
 
 Result<BoxListing> BoxListing::read(const std::string& path) {
     JPEG2000_Manage w;
-    if (!w.open(path))
-        return Result<BoxListing>::failure(w.last_error.empty() ? path + ": no such file"
-                                                                : w.last_error);
+    if (auto opened = openBoxFile(w, path); !opened)
+        return Result<BoxListing>::failure(opened.error());
     BoxListing l;
     l.file_length = w.stream_length();
     if (l.file_length == 0) {

@@ -12,19 +12,17 @@
 #include <istream>
 #include <stdexcept>
 
+#include "common/bytes.h"
+
 namespace ov {
 
 namespace {
 
 constexpr std::uint64_t kFourGiB = 4294967296ull;
 
-std::uint32_t readBigEndian32(const unsigned char* b) {
-    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
-           std::uint32_t(b[3]);
-}
-
 void writeBigEndian32(std::ostream& out, std::uint32_t v) {
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    char b[4];
+    writeBigEndian(b, v);
     out.write(b, 4);
 }
 
@@ -39,7 +37,11 @@ std::int64_t lengthOf(std::istream& s) {
     return end == std::streampos(-1) ? -1 : std::int64_t(end);
 }
 
-std::string errnoText(const std::string& path) { return path + ": " + std::strerror(errno); }
+std::string cannotOpen(const std::string& path, const std::string& reason) {
+    return path + ": cannot be opened: " + reason;
+}
+
+std::string errnoText(const std::string& path) { return cannotOpen(path, std::strerror(errno)); }
 
 }  // namespace
 
@@ -53,36 +55,41 @@ JPEG2000_Manage::JPEG2000_Manage() : impl_(std::make_unique<Impl>()) {}
 
 JPEG2000_Manage::~JPEG2000_Manage() { close(); }
 
+std::iostream& JPEG2000_Manage::filestream() {
+    if (!input_file_is_open) throw std::logic_error("the box walker is not open");
+    return *impl_->stream;
+}
+
 std::array<unsigned char, 4> JPEG2000_Manage::last_box_type() const {
     return {type_bytes_[0], type_bytes_[1], type_bytes_[2], type_bytes_[3]};
 }
 
 bool JPEG2000_Manage::open(const std::string& path) {
     close();
-    last_error.clear();
-    box_length = 0xFFFFFFFFu;  // no header read yet
-    xl_box = false;
-    zero_length_box = false;
+    last_error_.clear();
+    box_length_ = 0xFFFFFFFFu;  // no header read yet
+    xl_box_ = false;
+    zero_length_box_ = false;
     if (path.empty()) return false;
-    filename = path;
+    filename_ = path;
 
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return false;
-        last_error = errnoText(path);
+        last_error_ = errnoText(path);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        last_error = path + ": not a regular file";
+        last_error_ = cannotOpen(path, "not a regular file");
         return false;
     }
 
     // A file without write permission is the read-only attribute's counterpart; the mode bits
     // count too, so that a privileged user does not write a file marked read-only.
     int fd = -1;
-    read_only =
+    read_only_ =
         ::access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    if (!read_only) {
+    if (!read_only_) {
         fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
@@ -90,48 +97,47 @@ bool JPEG2000_Manage::open(const std::string& path) {
         }
         // Held by another walker (or not writable after all): read it shared, as the
         // exclusive open's fallback.
-        read_only = fd < 0;
+        read_only_ = fd < 0;
     }
-    if (read_only) {
+    if (read_only_) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            last_error = errnoText(path);
+            last_error_ = errnoText(path);
             return false;
         }
         if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
             const bool busy = errno == EWOULDBLOCK;
-            last_error =
-                busy ? path + ": the file is being written by another process" : errnoText(path);
+            last_error_ = busy ? cannotOpen(path, "the file is being written by another process")
+                               : errnoText(path);
             ::close(fd);
             return false;
         }
     }
 
     if (::fstat(fd, &st) != 0) {
-        last_error = errnoText(path);
+        last_error_ = errnoText(path);
         ::close(fd);
         return false;
     }
     if (std::uint64_t(st.st_size) >= kFourGiB) {
-        last_error = path +
-                     ": the file is 4 GiB or larger; box positions and lengths are 32-bit, "
-                     "so it cannot be read as an Ordovik file";
+        last_error_ = cannotOpen(path,
+                                 "the file is 4 GiB or larger; box positions and lengths are "
+                                 "32-bit, so it cannot be read as an Ordovik file");
         ::close(fd);
         return false;
     }
 
-    const auto mode = read_only ? std::ios::in | std::ios::binary
-                                : std::ios::in | std::ios::out | std::ios::binary;
+    const auto mode = read_only_ ? std::ios::in | std::ios::binary
+                                 : std::ios::in | std::ios::out | std::ios::binary;
     auto buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, mode, 1 << 16);
     if (!buffer->is_open()) {
-        last_error = path + ": cannot create a stream over the file";
+        last_error_ = cannotOpen(path, "no stream can be made over the file");
         ::close(fd);  // the buffer did not take the descriptor
         return false;
     }
     impl_->fd = fd;
     impl_->buffer = std::move(buffer);
     impl_->stream = std::make_unique<std::iostream>(impl_->buffer.get());
-    filestream = impl_->stream.get();
     input_file_is_open = true;
     return true;
 }
@@ -141,7 +147,6 @@ bool JPEG2000_Manage::close() {
     impl_->stream.reset();
     impl_->buffer.reset();  // closes the descriptor and with it the lock
     impl_->fd = -1;
-    filestream = nullptr;
     input_file_is_open = false;
     return true;
 }
@@ -149,7 +154,7 @@ bool JPEG2000_Manage::close() {
 bool JPEG2000_Manage::is_valid_jp2() {
     if (!input_file_is_open) return false;
     go_to_top_of_file();
-    const auto label = get_next_box_header(*filestream);
+    const auto label = get_next_box_header(filestream());
     if (!label || *label != "jP  ") return false;
     go_to_top_of_file();
     return true;
@@ -166,27 +171,27 @@ std::optional<std::string> JPEG2000_Manage::get_next_box_header(std::iostream& s
     auto cutShort = [&]() -> std::optional<std::string> {
         stream.clear();
         stream.seekg(length);
-        box_length = std::uint32_t(std::min<std::int64_t>(length - start, 0xFFFFFFFF));
-        xl_box = false;
-        zero_length_box = false;
+        box_length_ = std::uint32_t(std::min<std::int64_t>(length - start, 0xFFFFFFFF));
+        xl_box_ = false;
+        zero_length_box_ = false;
         return std::nullopt;
     };
 
     unsigned char header[8];
     if (!stream.read(reinterpret_cast<char*>(header), 8)) return cutShort();
-    box_length = readBigEndian32(header);
-    zero_length_box = false;
-    if (box_length == 0) {
-        zero_length_box = true;
-        box_length = std::uint32_t(std::min<std::int64_t>(length - start, 0xFFFFFFFF));
+    box_length_ = readBigEndian<std::uint32_t>(header);
+    zero_length_box_ = false;
+    if (box_length_ == 0) {
+        zero_length_box_ = true;
+        box_length_ = std::uint32_t(std::min<std::int64_t>(length - start, 0xFFFFFFFF));
     }
     std::memcpy(type_bytes_, header + 4, 4);
-    xl_box = false;
-    if (!zero_length_box && box_length == 1) {
-        xl_box = true;
+    xl_box_ = false;
+    if (!zero_length_box_ && box_length_ == 1) {
+        xl_box_ = true;
         if (!stream.read(reinterpret_cast<char*>(xl_bytes_), 8)) return cutShort();
         if (xl_bytes_[0] | xl_bytes_[1] | xl_bytes_[2] | xl_bytes_[3]) return std::nullopt;
-        box_length = readBigEndian32(xl_bytes_ + 4);
+        box_length_ = readBigEndian<std::uint32_t>(xl_bytes_ + 4);
     }
     const auto* end = static_cast<const unsigned char*>(std::memchr(type_bytes_, 0, 4));
     return std::string(reinterpret_cast<const char*>(type_bytes_),
@@ -198,11 +203,11 @@ bool JPEG2000_Manage::skip_box_contents(std::iostream& stream) {
     const std::int64_t here = stream.tellg();
     const std::int64_t length = lengthOf(stream);
     if (here < 0 || length < 0) return false;
-    const std::uint32_t headerSize = xl_box ? 16 : 8;
+    const std::uint32_t headerSize = xl_box_ ? 16 : 8;
     // In 64 bits: a length that would wrap around 32 bits, or one shorter than its own header,
     // must not move the stream backwards (a walk would never end).
-    const std::int64_t end = here + std::int64_t(box_length) - headerSize;
-    if (box_length < headerSize || end >= length) {
+    const std::int64_t end = here + std::int64_t(box_length_) - headerSize;
+    if (box_length_ < headerSize || end >= length) {
         stream.seekg(length);
         return false;
     }
@@ -212,14 +217,14 @@ bool JPEG2000_Manage::skip_box_contents(std::iostream& stream) {
 
 void JPEG2000_Manage::go_to_top_of_file() {
     if (!input_file_is_open) return;
-    filestream->clear();
-    filestream->seekg(0);
+    filestream().clear();
+    filestream().seekg(0);
 }
 
 bool JPEG2000_Manage::find_box(std::string_view box_label) {
     if (!input_file_is_open) return false;
     if (!is_valid_jp2()) return false;
-    auto& s = *filestream;
+    auto& s = filestream();
     const std::int64_t length = lengthOf(s);
     auto label = get_next_box_header(s);
     while (label) {
@@ -227,7 +232,7 @@ bool JPEG2000_Manage::find_box(std::string_view box_label) {
             go_to_top_of_file();
             return true;
         }
-        skip_box_contents(s);
+        if (!skip_box_contents(s)) break;  // at the end: no further header
         if (std::int64_t(s.tellg()) == length - 1) {
             go_to_top_of_file();
             return false;
@@ -243,7 +248,7 @@ bool JPEG2000_Manage::find_box(std::string_view box_label) {
 std::vector<jp2_box_data> JPEG2000_Manage::get_box_data() {
     std::vector<jp2_box_data> boxes;
     if (!input_file_is_open) return boxes;
-    auto& s = *filestream;
+    auto& s = filestream();
     go_to_top_of_file();
     const std::int64_t length = lengthOf(s);
     for (std::int64_t at = s.tellg(); at >= 0 && at < length; at = s.tellg()) {
@@ -251,9 +256,9 @@ std::vector<jp2_box_data> JPEG2000_Manage::get_box_data() {
         box.position = std::uint32_t(s.tellg());
         const auto label = get_next_box_header(s);
         box.box_label = label;
-        box.box_length = box_length;
-        box.xl_box = xl_box;
-        box.zero_length_box = zero_length_box;
+        box.box_length = box_length_;
+        box.xl_box = xl_box_;
+        box.zero_length_box = zero_length_box_;
         box.type_bytes = last_box_type();
         boxes.push_back(box);
         if (!label) {
@@ -262,7 +267,7 @@ std::vector<jp2_box_data> JPEG2000_Manage::get_box_data() {
             s.seekg(length);
             break;
         }
-        skip_box_contents(s);
+        if (!skip_box_contents(s)) break;  // the box reaches the end of the file
     }
     return boxes;
 }
@@ -276,7 +281,7 @@ bool JPEG2000_Manage::copy_box(std::iostream& input_stream, std::ostream& output
         return false;
     }
     input_stream.seekg(start);  // back over the header: the copy includes it
-    std::uint64_t remaining = box_length;
+    std::uint64_t remaining = box_length_;
     const std::size_t bufferSize = std::max<std::size_t>(copy_buffer_size, 1);
     std::vector<char> buffer(std::size_t(std::min<std::uint64_t>(remaining, bufferSize)));
     while (remaining > 0) {
@@ -295,11 +300,11 @@ bool JPEG2000_Manage::fix_zero_length_box() {
     const auto boxes = get_box_data();
     if (boxes.empty()) return true;
     const auto& last = boxes.back();
-    auto& s = *filestream;
+    auto& s = filestream();
     s.clear();
     s.seekp(last.position);
     if (!last.zero_length_box) return true;
-    if (read_only) return false;
+    if (read_only_) return false;
     writeBigEndian32(s, last.box_length);
     s.flush();
     return bool(s);
@@ -307,15 +312,15 @@ bool JPEG2000_Manage::fix_zero_length_box() {
 
 std::uint64_t JPEG2000_Manage::stream_length() {
     if (!input_file_is_open) return 0;
-    filestream->flush();
+    filestream().flush();
     struct stat st {};
     if (::fstat(impl_->fd, &st) != 0) return 0;
     return std::uint64_t(st.st_size);
 }
 
 bool JPEG2000_Manage::truncate(std::uint64_t length) {
-    if (!input_file_is_open || read_only) return false;
-    auto& s = *filestream;
+    if (!input_file_is_open || read_only_) return false;
+    auto& s = filestream();
     s.clear();
     const std::int64_t here = s.tellp();
     s.flush();
@@ -334,6 +339,19 @@ void JPEG2000_Manage::Write_Box_Header_to_MemoryStream(std::string_view box_labe
     char type[4] = {};
     std::memcpy(type, box_label.data(), std::min<std::size_t>(box_label.size(), 4));
     bw.write(type, 4);
+}
+
+Status openBoxFile(JPEG2000_Manage& walker, const std::string& path) {
+    if (walker.open(path)) return {};
+    return Status::failure(walker.last_error().empty() ? path + ": no such file"
+                                                       : walker.last_error());
+}
+
+Status openJp2File(JPEG2000_Manage& walker, const std::string& path) {
+    if (auto opened = openBoxFile(walker, path); !opened) return opened;
+    if (walker.is_valid_jp2()) return {};
+    walker.close();
+    return Status::failure(path + ": not a JP2 file");
 }
 
 }  // namespace ov

@@ -12,39 +12,42 @@ namespace ov {
 Result<std::string> readXmlBoxDocument(JPEG2000_Manage& walker, std::string_view box_label,
                                        std::iostream& s) {
     const std::string label(box_label);
-    auto fail = [&](std::string why) { return Result<std::string>::failure(std::move(why)); };
+    auto absent = [&] { return Result<std::string>::failure("the file has no " + label + " box"); };
+    auto unreadable = [&](const std::string& why) {
+        return Result<std::string>::failure("the " + label + " box cannot be read: " + why);
+    };
     for (;;) {
         auto type = walker.get_next_box_header(s);
-        if (!type) return fail("the file has no " + label + " box");
+        if (!type) return absent();
         if (*type == box_label) break;
-        if (!walker.skip_box_contents(s)) return fail("the file has no " + label + " box");
+        if (!walker.skip_box_contents(s)) return absent();
     }
-    const std::uint32_t headerSize = walker.xl_box ? 16 : 8;
-    if (walker.box_length < headerSize)
-        return fail("the " + label + " box is damaged: its length is shorter than its header");
+    const std::uint32_t headerSize = walker.xl_box() ? 16 : 8;
+    if (walker.box_length() < headerSize)
+        return unreadable("its length is shorter than its header");
     s.clear();
     const std::streamoff payloadStart = s.tellg();
     s.seekg(0, std::ios::end);
     const std::streamoff fileEnd = s.tellg();
-    const std::uint64_t payloadSize = walker.box_length - headerSize;
+    const std::uint64_t payloadSize = walker.box_length() - headerSize;
     if (payloadStart < 0 || fileEnd < payloadStart ||
         payloadSize > static_cast<std::uint64_t>(fileEnd - payloadStart)) {
         s.clear();
         s.seekg(fileEnd);
-        return fail("the " + label + " box runs past the end of the file");
+        return unreadable("it runs past the end of the file");
     }
     // The whole payload in one piece, then decompressed in memory.
     std::string payload(payloadSize, '\0');
     s.seekg(payloadStart);
     if (!s.read(payload.data(), static_cast<std::streamsize>(payloadSize))) {
         s.clear();
-        return fail("the " + label + " box could not be read");
+        return unreadable("the file refused the read");
     }
     const bool compressed = payload.size() >= 2 && static_cast<unsigned char>(payload[0]) == 0x1F &&
                             static_cast<unsigned char>(payload[1]) == 0x8B;
     if (!compressed) return payload;
     auto document = gzipDecompress(payload);
-    if (!document) return fail("the " + label + " box cannot be read: " + document.error());
+    if (!document) return unreadable(document.error());
     return document;
 }
 

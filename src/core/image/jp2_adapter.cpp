@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 
+#include "common/bytes.h"
+#include "common/status.h"
 #include "image/openjpeg_handles.h"
 
 namespace ov {
@@ -86,29 +88,29 @@ struct Session {
     }
 };
 
-// Opens the file and reads the main header. On failure answers the message.
-std::optional<std::string> openSession(Session& s, const std::string& path, int threads) {
+// Opens the file and reads the main header.
+Status openSession(Session& s, const std::string& path, int threads) {
+    auto fail = [&](const std::string& what) { return Status::failure(s.failure(path, what)); };
     s.file = std::make_unique<FileSource>();
     s.file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (s.file->fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
+    if (s.file->fd < 0) return Status::failure("cannot open " + path + ": " + std::strerror(errno));
     struct stat st;
     if (::fstat(s.file->fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return "cannot open " + path + ": not a regular file";
+        return Status::failure("cannot open " + path + ": not a regular file");
     s.file->size = static_cast<std::uint64_t>(st.st_size);
 
     s.codec.reset(opj_create_decompress(OPJ_CODEC_JP2));
-    if (!s.codec) return s.failure(path, "OpenJPEG has no JP2 decoder");
+    if (!s.codec) return fail("OpenJPEG has no JP2 decoder");
     captureCodecErrors(s.codec.get(), s.message);
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
-    if (!opj_setup_decoder(s.codec.get(), &params))
-        return s.failure(path, "decoder set-up refused");
+    if (!opj_setup_decoder(s.codec.get(), &params)) return fail("decoder set-up refused");
     // Worker threads must be set before the header is read, or OpenJPEG ignores them.
     if (threads > 1) opj_codec_set_threads(s.codec.get(), threads);
 
     // A 64 KiB buffer: the default 1 MiB one re-reads after every skipped tile.
     s.stream.reset(opj_stream_create(64 * 1024, OPJ_TRUE));
-    if (!s.stream) return s.failure(path, "out of memory");
+    if (!s.stream) return fail("out of memory");
     opj_stream_set_user_data(s.stream.get(), s.file.get(), nullptr);
     opj_stream_set_user_data_length(s.stream.get(), s.file->size);
     opj_stream_set_read_function(s.stream.get(), readFn);
@@ -118,17 +120,17 @@ std::optional<std::string> openSession(Session& s, const std::string& path, int 
     opj_image_t* image = nullptr;
     if (!opj_read_header(s.stream.get(), s.codec.get(), &image)) {
         if (image) opj_image_destroy(image);
-        return s.failure(path, "the JPEG 2000 header cannot be read");
+        return fail("the JPEG 2000 header cannot be read");
     }
     s.image.reset(image);
-    if (image->numcomps < 1 || !image->comps) return s.failure(path, "the image has no component");
+    if (image->numcomps < 1 || !image->comps) return fail("the image has no component");
     const opj_image_comp_t& c = image->comps[0];
-    if (c.prec < 1 || c.prec > 31) return s.failure(path, "unsupported sample precision");
-    if (c.dx == 0 || c.dy == 0) return s.failure(path, "invalid component subsampling");
-    if (image->x1 <= image->x0 || image->y1 <= image->y0) return s.failure(path, "empty image");
+    if (c.prec < 1 || c.prec > 31) return fail("unsupported sample precision");
+    if (c.dx == 0 || c.dy == 0) return fail("invalid component subsampling");
+    if (image->x1 <= image->x0 || image->y1 <= image->y0) return fail("empty image");
     if (image->x1 > 0x7FFFFFFFu || image->y1 > 0x7FFFFFFFu)
-        return s.failure(path, "image canvas beyond 2^31 samples");
-    return std::nullopt;
+        return fail("image canvas beyond 2^31 samples");
+    return {};
 }
 
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) {
@@ -142,20 +144,20 @@ std::int64_t ceilDivPow2(std::int64_t a, int d) { return (a + (std::int64_t{1} <
 class MarkerReader {
 public:
     MarkerReader(const FileSource& f) : f_(f) {}
-    bool read(std::uint64_t at, void* out, std::size_t n) const {
+    [[nodiscard]] bool read(std::uint64_t at, void* out, std::size_t n) const {
         if (at + n > f_.size || at + n < at) return false;
         return ::pread(f_.fd, out, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
     }
-    bool u16(std::uint64_t at, std::uint32_t& v) const {
+    [[nodiscard]] bool u16(std::uint64_t at, std::uint32_t& v) const {
         unsigned char b[2];
         if (!read(at, b, 2)) return false;
-        v = (b[0] << 8) | b[1];
+        v = readBigEndian<std::uint16_t>(b);
         return true;
     }
-    bool u32(std::uint64_t at, std::uint32_t& v) const {
+    [[nodiscard]] bool u32(std::uint64_t at, std::uint32_t& v) const {
         unsigned char b[4];
         if (!read(at, b, 4)) return false;
-        v = (std::uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+        v = readBigEndian<std::uint32_t>(b);
         return true;
     }
     std::uint64_t size() const { return f_.size; }
@@ -178,7 +180,7 @@ void readLevels(const MarkerReader& r, std::uint32_t marker, std::uint64_t at, s
         levels.cod = b[5];  // Scod, SGcod (4 bytes), then decomposition levels
     } else if (marker == 0xFF53) {
         const bool wide = components >= 257;
-        std::uint32_t comp = wide ? (b[0] << 8) | b[1] : b[0];
+        std::uint32_t comp = wide ? readBigEndian<std::uint16_t>(b) : b[0];
         levels.coc[comp] = b[wide ? 3 : 2];
     }
 }
@@ -285,8 +287,9 @@ Result<Jp2Region> decodeRegion(const std::string& path, const Jp2Region& region,
                                std::uint64_t maxBytes, int threads, const Sink& sink) {
     keepFreedMemory();
     Session s;
-    if (auto bad = openSession(s, path, threads > 0 ? threads : Jp2Adapter::defaultThreads()))
-        return Result<Jp2Region>::failure(*bad);
+    if (auto opened = openSession(s, path, threads > 0 ? threads : Jp2Adapter::defaultThreads());
+        !opened)
+        return Result<Jp2Region>::failure(opened.error());
     opj_image_t* image = s.image.get();
     Jp2Info info;
     info.canvas = {static_cast<std::int32_t>(image->x0), static_cast<std::int32_t>(image->y0),
@@ -357,7 +360,8 @@ int Jp2Adapter::defaultThreads() {
 
 Result<Jp2Info> Jp2Adapter::readInfo(const std::string& path) {
     Session s;
-    if (auto bad = openSession(s, path, 1)) return Result<Jp2Info>::failure(*bad);
+    if (auto opened = openSession(s, path, 1); !opened)
+        return Result<Jp2Info>::failure(opened.error());
     const opj_image_t* image = s.image.get();
     const opj_image_comp_t& c = image->comps[0];
     Jp2Info info;

@@ -39,6 +39,10 @@ using Jp2SampleSource =
 // Called after each tile with (tiles written, tile count); answering false aborts.
 using Jp2Progress = std::function<bool(int done, int total)>;
 
+// The most wavelet levels, up to `levels`, that a tile of that size can be coded with: OpenJPEG
+// refuses more levels than the smaller tile side allows (2^levels samples).
+int codableWaveletLevels(int levels, int tileWidth, int tileHeight);
+
 // Writes a JP2 file (signature, file type, header, codestream) of one component, width x
 // height samples. Tile by tile: the source is asked once per tile, so only one tile is held in
 // memory (with tileWidth = 0 the single tile is the whole image). Answers the file's size, or

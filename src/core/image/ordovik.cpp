@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "container/header_record_reader.h"
 #include "container/jpeg2000_manage.h"
 #include "image/jp2_adapter.h"
 
@@ -13,10 +14,8 @@ ordovik::ordovik() = default;
 bool ordovik::open(const std::string& path) {
     {
         JPEG2000_Manage walker;
-        const bool jp2 = walker.open(path) && walker.is_valid_jp2();
-        walker.close();
-        if (!jp2) {
-            last_error_ = path + " is not a JP2 file";
+        if (auto jp2 = openJp2File(walker, path); !jp2) {
+            last_error_ = jp2.error();
             return false;
         }
     }
@@ -31,6 +30,7 @@ bool ordovik::open(const std::string& path) {
     ordovik_file_name_ = path;
     auto hdr = get_sxml_header();
     ordovik_hdr = hdr ? std::optional<JPEG2000_SEGY>(std::move(*hdr)) : std::nullopt;
+    header_record_error_ = hdr ? std::string() : hdr.error();
 
     number_of_dwt_levels_ = info->minDwtLevels;
     sign_ = info->isSigned ? 1 : 0;
@@ -56,13 +56,7 @@ bool ordovik::open(const std::string& path) {
 
 Result<JPEG2000_SEGY> ordovik::get_sxml_header() const {
     if (!valid_ordovik_) return Result<JPEG2000_SEGY>::failure("no file is open");
-    JPEG2000_Manage walker;
-    if (!walker.open(ordovik_file_name_) || !walker.filestream)
-        return Result<JPEG2000_SEGY>::failure("cannot open " + ordovik_file_name_ + ": " +
-                                              walker.last_error);
-    auto record = walker.read_xml_box<JPEG2000_SEGY>("sxml", *walker.filestream);
-    walker.close();
-    return record;
+    return readHeaderRecord(ordovik_file_name_);
 }
 
 void ordovik::setROI() { roi = {x0_, y0_, std::abs(x1_ - x0_), std::abs(y1_ - y0_)}; }

@@ -41,7 +41,8 @@ class ordovik {
 public:
     ordovik();
 
-    // Header record read on open; none for a plain JP2 file. The viewer takes it as its jp2.
+    // Header record read on open; none for a plain JP2 file (or one whose record cannot be
+    // read: header_record_error() says why). The viewer takes it as its jp2.
     std::optional<JPEG2000_SEGY> ordovik_hdr;
     // Before a decode: the region to decode, full-resolution canvas coordinates. After: the
     // decoded region at the reduced resolution (span a..b becomes ceil(a/2^d)..ceil(b/2^d),
@@ -55,10 +56,12 @@ public:
     // signature answers false and leaves the decoder as it was; a damaged codestream answers
     // false with OpenJPEG's message in last_error(). A file without sxml box opens (its
     // samples are scaled by 255).
-    bool open(const std::string& path);
-    // Reads the sxml box anew with a fresh box walker; a failure when no file is open, the file
-    // has no sxml box or its record cannot be read.
+    [[nodiscard]] bool open(const std::string& path);
+    // Reads the header record anew (readHeaderRecord, with its texts); a failure also when no
+    // file is open.
     Result<JPEG2000_SEGY> get_sxml_header() const;
+    // Why ordovik_hdr is none after open, in readHeaderRecord's words; empty when it was read.
+    const std::string& header_record_error() const { return header_record_error_; }
 
     std::int32_t width() const { return src_width_; }
     std::int32_t height() const { return src_height_; }
@@ -125,6 +128,7 @@ private:
     std::uint64_t memory_limit_ = 0;
     int threads_ = 0;
     std::string last_error_;
+    std::string header_record_error_;
 };
 
 }  // namespace ov

@@ -49,11 +49,11 @@ std::vector<BinaryTrace>* NavigationStore::traces() {
     return const_cast<std::vector<BinaryTrace>*>(std::as_const(*this).traces());
 }
 
-NavError NavigationStore::RefreshNav(JPEG2000_SEGY& jp2, const std::string& ordovikPath) {
+Status NavigationStore::RefreshNav(JPEG2000_SEGY& jp2, const std::string& ordovikPath) {
     jp2_ = &jp2;
     HasTime = false;
     HasNav = false;
-    NavError message = Extract_Nav();
+    Status extracted = Extract_Nav();
     input_segy_name = std::filesystem::path(ordovikPath).stem().string();
     time_referenced = false;
     if (jp2.FileInfo && jp2.FileInfo->bounding_box) {
@@ -62,13 +62,14 @@ NavError NavigationStore::RefreshNav(JPEG2000_SEGY& jp2, const std::string& ordo
         // A header record whose trace count disagrees with its trace headers would send
         // readers that index by the count past the end of the store; say so.
         if (box.number_of_traces != size()) {
-            std::string countMessage = "The header record lists " +
-                                       std::to_string(box.number_of_traces) + " traces but holds " +
-                                       std::to_string(size()) + " trace headers";
-            message = message ? *message + "\n" + countMessage : countMessage;
+            const std::string countMessage =
+                "The header record lists " + std::to_string(box.number_of_traces) +
+                " traces but holds " + std::to_string(size()) + " trace headers";
+            return Status::failure(extracted ? countMessage
+                                             : extracted.error() + "\n" + countMessage);
         }
     }
-    return message;
+    return extracted;
 }
 
 void NavigationStore::Convert_Trace_Data_to_Normal_Units(std::size_t i) {
@@ -118,7 +119,7 @@ void NavigationStore::Convert_Trace_Data_to_Normal_Units(std::size_t i) {
     trace_lon = p.x;
 }
 
-NavError NavigationStore::Extract_Nav() {
+Status NavigationStore::Extract_Nav() {
     HasTime = false;
     HasNav = false;
     std::vector<BinaryTrace>* list = traces();
@@ -141,9 +142,9 @@ NavError NavigationStore::Extract_Nav() {
         nav_t_oa[i] = HasTime ? toOaDate(trace_time.ticks) : syntheticOaDate(trace_time.ticks);
     }
 
-    NavError message;
+    Status outcome;
     if (rejected * 10 > n * 9) {  // more than 90 %, in integers so that exactly 90 % is not
-        message = boundsMessage;
+        outcome = Status::failure(boundsMessage);
         HasNav = false;
     }
     if (HasNav) {
@@ -166,7 +167,7 @@ NavError NavigationStore::Extract_Nav() {
         // be read past their end.
         nav_distance_along_track.reset();
     }
-    return message;
+    return outcome;
 }
 
 double NavigationStore::Modified_Haversine(double lat1, double lon1, double lat2, double lon2) {
@@ -193,15 +194,15 @@ std::size_t NavigationStore::smoothingHalfWidth(std::size_t i, std::size_t n, in
     return w;
 }
 
-NavError NavigationStore::CalculateHeadings(const GeographicLib::Geodesic& geodesic,
-                                            std::vector<double>& heading, std::vector<double>& lats,
-                                            std::vector<double>& lons) const {
+Status NavigationStore::CalculateHeadings(const GeographicLib::Geodesic& geodesic,
+                                          std::vector<double>& heading, std::vector<double>& lats,
+                                          std::vector<double>& lons) const {
     const std::size_t n = size();
     heading.assign(n, 0.0);
     lats.assign(n, 0.0);
     lons.assign(n, 0.0);
     // Zone 0 would be read by the library as the polar projection: refuse rather than guess.
-    if (IsUtm && zone_ == 0) return std::string(noZoneMessage);
+    if (IsUtm && zone_ == 0) return Status::failure(noZoneMessage);
     const bool north = zone_ >= 0;
     const int zoneNumber = std::abs(zone_);
 
@@ -239,7 +240,7 @@ NavError NavigationStore::CalculateHeadings(const GeographicLib::Geodesic& geode
     }
 
     headingsAlongTrack(geodesic, lats, lons, heading);
-    return std::nullopt;
+    return {};
 }
 
 void NavigationStore::headingsAlongTrack(const GeographicLib::Geodesic& geodesic,
@@ -298,10 +299,10 @@ TrackPoint NavigationStore::acrossTrackPosition(const GeographicLib::Geodesic& g
     return p;
 }
 
-NavError NavigationStore::ConvertBackToUTMifNeeded(std::vector<double>& x, std::vector<double>& y,
-                                                   std::size_t n) const {
-    if (!IsUtm) return std::nullopt;
-    if (zone_ == 0) return std::string(noZoneMessage);
+Status NavigationStore::ConvertBackToUTMifNeeded(std::vector<double>& x, std::vector<double>& y,
+                                                 std::size_t n) const {
+    if (!IsUtm) return {};
+    if (zone_ == 0) return Status::failure(noZoneMessage);
     n = std::min({n, x.size(), y.size()});
     const bool southSetting = zone_ < 0;
     std::vector<double> east(n), northing(n);
@@ -316,14 +317,14 @@ NavError NavigationStore::ConvertBackToUTMifNeeded(std::vector<double>& x, std::
             if (southSetting && northp) northing[i] += falseNorthingSouth;
             if (!southSetting && !northp) northing[i] -= falseNorthingSouth;
         } catch (const GeographicLib::GeographicErr&) {
-            return "Point " + std::to_string(i) + " (latitude " + std::to_string(y[i]) +
-                   ", longitude " + std::to_string(x[i]) + ") cannot be projected into UTM zone " +
-                   std::to_string(zone_);
+            return Status::failure("Point " + std::to_string(i) + " (latitude " +
+                                   std::to_string(y[i]) + ", longitude " + std::to_string(x[i]) +
+                                   ") cannot be projected into UTM zone " + std::to_string(zone_));
         }
     }
     std::copy(east.begin(), east.end(), x.begin());
     std::copy(northing.begin(), northing.end(), y.begin());
-    return std::nullopt;
+    return {};
 }
 
 bool NavigationStore::preferUtmProjection() const {

@@ -6,13 +6,11 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include "common/status.h"
 #include "model/date_time.h"
 #include "model/jpeg2000_segy.h"
 
 namespace ov {
-
-// A failure the caller shows to the user; empty on success.
-using NavError = std::optional<std::string>;
 
 // A point placed beside the track: X = longitude, Y = latitude, Z = 0, M = trace index.
 struct TrackPoint {
@@ -57,23 +55,22 @@ public:
     // UTM zone of projected navigation: 1..60 north, -1..-60 south, 0 when not set.
     int zone() const { return zone_; }
     // Refuses (returns false) a value outside -60..60.
-    bool setZone(int z);
+    [[nodiscard]] bool setZone(int z);
 
     // Binds the store to the header record of a file (which the caller keeps alive and which
     // the conversion may normalise: two-digit years become four-digit ones) and rebuilds it.
-    // Returns the message to show, if any.
-    NavError RefreshNav(JPEG2000_SEGY& jp2, const std::string& ordovikPath);
+    // The store is rebuilt in any case; a failure carries the message to show about it.
+    Status RefreshNav(JPEG2000_SEGY& jp2, const std::string& ordovikPath);
     // Rebuilds every array from the bound record.
-    NavError Extract_Nav();
+    Status Extract_Nav();
     // Converts trace i of the bound record into trace_time, trace_lat, trace_lon.
     void Convert_Trace_Data_to_Normal_Units(std::size_t i);
     // Great-circle distance in metres on a sphere of the local ellipsoid radius at lat1.
     static double Modified_Haversine(double lat1, double lon1, double lat2, double lon2);
     // Fills lats/lons with the smoothed geographic track and heading with degrees clockwise
     // from north, one per trace.
-    NavError CalculateHeadings(const GeographicLib::Geodesic& geodesic,
-                               std::vector<double>& heading, std::vector<double>& lats,
-                               std::vector<double>& lons) const;
+    Status CalculateHeadings(const GeographicLib::Geodesic& geodesic, std::vector<double>& heading,
+                             std::vector<double>& lats, std::vector<double>& lons) const;
     // Half-width of the smoothing window at trace i of n (a negative s counts as 0).
     static std::size_t smoothingHalfWidth(std::size_t i, std::size_t n, int s);
     // Headings of a (smoothed) track: the azimuth from trace j-1 to j+1 at every interior
@@ -96,8 +93,8 @@ public:
     static double acrossTrackRange(double v, double d, double c);
     // For projected navigation, turns the first n points (x = longitude, y = latitude) into
     // easting/northing of the zone setting; all or nothing.
-    NavError ConvertBackToUTMifNeeded(std::vector<double>& x, std::vector<double>& y,
-                                      std::size_t n) const;
+    Status ConvertBackToUTMifNeeded(std::vector<double>& x, std::vector<double>& y,
+                                    std::size_t n) const;
 
     // The projection the export preselects: UTM when the first trace's units code is 1.
     bool preferUtmProjection() const;

@@ -27,6 +27,7 @@
 #include "app/header_summary.h"
 #include "app/ordovik_file_check.h"
 #include "app/temp_files.h"
+#include "container/header_record_reader.h"
 #include "gui/app/registration_tool.h"
 #include "gui/app/snapshot_batch.h"
 #include "gui/viewer/ordovik_viewer.h"
@@ -253,22 +254,21 @@ bool Form1::isORDOVIK(const QString& path) {
     return check.isOrdovik;
 }
 
-bool Form1::extract_xml_header_class(const QString& path) {
+Status Form1::extract_xml_header_class(const QString& path) {
     auto record = readHeaderRecord(path.toStdString());
     if (!record) {
         jp2 = JPEG2000_SEGY{};
-        return false;
+        return Status::failure(record.error());
     }
     jp2 = std::move(*record);
-    return true;
+    return {};
 }
 
 void Form1::display_sxml_content(const QString& path) {
-    const bool ok = extract_xml_header_class(path);
+    const Status read = extract_xml_header_class(path);
     textBox_info->clear();
-    if (!ok) {
-        textBox_info->setPlainText(path +
-                                   QStringLiteral(": the header record (sxml box) cannot be read"));
+    if (!read) {
+        textBox_info->setPlainText(QString::fromStdString(read.error()));
         return;
     }
     const std::string text =

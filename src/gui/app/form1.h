@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "common/status.h"
 #include "model/jpeg2000_segy.h"
 
 class QLabel;
@@ -54,7 +55,9 @@ public:
     std::optional<int> startUp(const LaunchRequest& request, bool unattended = false);
 
     bool isORDOVIK(const QString& path);
-    bool extract_xml_header_class(const QString& path);
+    // Reads the file's header record into jp2; on failure jp2 is emptied and the reader's
+    // message comes back.
+    Status extract_xml_header_class(const QString& path);
     // The summary of the file's header record in the summary text.
     void display_sxml_content(const QString& path);
 

@@ -94,14 +94,11 @@ Result<std::unique_ptr<ORDOVIK_viewer>> ORDOVIK_viewer::open(const QString& path
     using R = Result<std::unique_ptr<ORDOVIK_viewer>>;
     auto decoder = std::make_unique<ordovik>();
     const std::string p = path.toStdString();
-    if (!decoder->open(p)) {
-        const std::string why =
-            decoder->last_error().empty() ? "it is not a JPEG 2000 file" : decoder->last_error();
-        return R::failure("Cannot open " + p + ": " + why);
-    }
-    if (!decoder->ordovik_hdr || !decoder->ordovik_hdr->FileInfo ||
-        !decoder->ordovik_hdr->FileInfo->bounding_box)
-        return R::failure(p + " has no readable Ordovik header (sxml box)");
+    // The decoder's and the header reader's texts name the file already.
+    if (!decoder->open(p)) return R::failure(decoder->last_error());
+    if (!decoder->ordovik_hdr) return R::failure(decoder->header_record_error());
+    if (!decoder->ordovik_hdr->FileInfo || !decoder->ordovik_hdr->FileInfo->bounding_box)
+        return R::failure(p + ": the header record (sxml box) has no bounding box");
     return std::unique_ptr<ORDOVIK_viewer>(new ORDOVIK_viewer(path, std::move(decoder), parent));
 }
 
@@ -386,8 +383,8 @@ void ORDOVIK_viewer::readStaticCorrection() {
     static_correction_msec = 0;
     JPEG2000_Manage walker;
     if (!walker.open(file_path.toStdString())) return;
-    if (walker.is_valid_jp2() && walker.find_box("hxml") && walker.filestream) {
-        auto doc = walker.read_xml_box<horizontoplevel>("hxml", *walker.filestream);
+    if (walker.is_valid_jp2() && walker.find_box("hxml")) {
+        auto doc = walker.read_xml_box<horizontoplevel>("hxml", walker.filestream());
         if (doc) static_correction_msec = storedStaticCorrection(*doc);
     }
     walker.close();

@@ -154,7 +154,7 @@ void ORDOVIK_viewer::loadNavigation() {
     // flags only decide which bottom-axis modes are offered.
     navigation = Navigation{};
     nav_store = std::make_unique<NavigationStore>();
-    nav_store->RefreshNav(jp2, file_path.toStdString());
+    (void)nav_store->RefreshNav(jp2, file_path.toStdString());
     navigation.HasTime = nav_store->HasTime;
     navigation.HasNav = nav_store->HasNav;
     navigation.nav_t.reserve(nav_store->nav_t.size());

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/header_summary.h"
-#include "app/ordovik_file_check.h"
+#include "container/header_record_reader.h"
 #include "support/run_program.h"
 #include "support/test_data.h"
 

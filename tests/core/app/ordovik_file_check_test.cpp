@@ -5,6 +5,7 @@
 
 #include "app/header_summary.h"
 #include "app/ordovik_file_check.h"
+#include "container/header_record_reader.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
 

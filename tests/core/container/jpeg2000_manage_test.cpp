@@ -46,8 +46,8 @@ struct ExpectedBox {
 std::string payload(std::size_t n, char c = 'p') { return std::string(n, c); }
 
 std::int64_t positionOf(JPEG2000_Manage& w) {
-    w.filestream->clear();
-    return w.filestream->tellg();
+    w.filestream().clear();
+    return w.filestream().tellg();
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ TEST_F(WalkerTest, ListsEveryLayoutWithPositionsLengthsAndFlags) {
         SCOPED_TRACE(c.name);
         const auto path = write(c.bytes);
         JPEG2000_Manage w;
-        ASSERT_TRUE(w.open(path)) << w.last_error;
+        ASSERT_TRUE(w.open(path)) << w.last_error();
         const auto boxes = w.get_box_data();
         ASSERT_EQ(boxes.size(), c.boxes.size());
         for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -153,7 +153,7 @@ TEST_F(WalkerTest, FindBoxAnswersAndLeavesTheStreamWhereExpected) {
         SCOPED_TRACE(c.name);
         const auto path = write(c.bytes);
         JPEG2000_Manage w;
-        ASSERT_TRUE(w.open(path)) << w.last_error;
+        ASSERT_TRUE(w.open(path)) << w.last_error();
         EXPECT_EQ(w.find_box(c.label), c.found);
         if (c.at == At::Top) {
             EXPECT_EQ(positionOf(w), 0);
@@ -185,11 +185,11 @@ TEST_F(WalkerTest, HeaderReadAtTheEndChangesNothing) {
     std::stringstream s(BoxBytes().signature().str());
     JPEG2000_Manage w;
     ASSERT_EQ(w.get_next_box_header(s), "jP  ");
-    EXPECT_EQ(w.box_length, 12u);
+    EXPECT_EQ(w.box_length(), 12u);
     EXPECT_FALSE(w.skip_box_contents(s)) << "a box ending exactly at the end answers false";
     EXPECT_EQ(s.tellg(), 12);
     EXPECT_EQ(w.get_next_box_header(s), std::nullopt);
-    EXPECT_EQ(w.box_length, 12u);
+    EXPECT_EQ(w.box_length(), 12u);
     EXPECT_EQ(s.tellg(), 12);
 }
 
@@ -200,7 +200,7 @@ TEST_F(WalkerTest, FixZeroLengthBoxWritesTheComputedLength) {
     {
         JPEG2000_Manage w;
         ASSERT_TRUE(w.open(path));
-        ASSERT_FALSE(w.read_only);
+        ASSERT_FALSE(w.read_only());
         EXPECT_TRUE(w.fix_zero_length_box());
     }
     const std::string after = ov::test::readFile(path);
@@ -221,7 +221,7 @@ TEST_F(WalkerTest, FixZeroLengthBoxOnAReadOnlyFileReportsFailureAndWritesNothing
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     JPEG2000_Manage w;
     ASSERT_TRUE(w.open(path));
-    EXPECT_TRUE(w.read_only);
+    EXPECT_TRUE(w.read_only());
     EXPECT_FALSE(w.fix_zero_length_box());
     w.close();
     EXPECT_EQ(ov::test::readFile(path), bytes.str());
@@ -364,9 +364,9 @@ TEST_F(WalkerTest, OpenAnswersFalseWithoutAFile) {
     JPEG2000_Manage w;
     EXPECT_FALSE(w.open(""));
     EXPECT_FALSE(w.open(dir_ + "/missing.jp2"));
-    EXPECT_TRUE(w.last_error.empty()) << "no message for a missing file";
+    EXPECT_TRUE(w.last_error().empty()) << "no message for a missing file";
     EXPECT_FALSE(w.open(dir_));
-    EXPECT_FALSE(w.last_error.empty());
+    EXPECT_FALSE(w.last_error().empty());
     EXPECT_FALSE(w.is_open());
     EXPECT_FALSE(w.is_valid_jp2());
     EXPECT_FALSE(w.find_box("jP  "));
@@ -401,7 +401,7 @@ TEST_F(WalkerTest, FileWithoutWritePermissionOpensReadOnly) {
     fs::permissions(path, fs::perms::owner_read);
     JPEG2000_Manage w;
     ASSERT_TRUE(w.open(path));
-    EXPECT_TRUE(w.read_only);
+    EXPECT_TRUE(w.read_only());
     EXPECT_TRUE(w.is_valid_jp2());
     EXPECT_FALSE(w.truncate(0));
 }
@@ -422,7 +422,7 @@ TEST_F(WalkerTest, RefusesFilesOfFourGibibytesOrMore) {
         JPEG2000_Manage w;
         EXPECT_EQ(w.open(path), c.opens);
         if (!c.opens) {
-            EXPECT_NE(w.last_error.find("4 GiB"), std::string::npos) << w.last_error;
+            EXPECT_NE(w.last_error().find("4 GiB"), std::string::npos) << w.last_error();
         }
         fs::remove(path);
     }
@@ -435,9 +435,9 @@ TEST_F(WalkerTest, StreamLengthAndTruncateWorkOnTheOpenFile) {
     ASSERT_TRUE(w.find_box("hxml"));
     EXPECT_EQ(w.stream_length(), 60u);
     // Replace hxml with a shorter box and cut the old tail, as a save does.
-    w.filestream->seekp(12);
-    JPEG2000_Manage::Write_Box_Header_to_MemoryStream("hxml", *w.filestream, "new");
-    w.filestream->write("new", 3);
+    w.filestream().seekp(12);
+    JPEG2000_Manage::Write_Box_Header_to_MemoryStream("hxml", w.filestream(), "new");
+    w.filestream().write("new", 3);
     EXPECT_TRUE(w.truncate(23));
     EXPECT_EQ(w.stream_length(), 23u);
     const auto boxes = w.get_box_data();
@@ -451,13 +451,13 @@ TEST_F(WalkerTest, WritersExcludeEachOtherWithinOneProcess) {
     const auto path = write(BoxBytes().signature().box("sxml", "x"));
     JPEG2000_Manage writer;
     ASSERT_TRUE(writer.open(path));
-    ASSERT_FALSE(writer.read_only);
+    ASSERT_FALSE(writer.read_only());
     JPEG2000_Manage second;
     EXPECT_FALSE(second.open(path)) << "the writer holds the file";
-    EXPECT_NE(second.last_error.find("another"), std::string::npos) << second.last_error;
+    EXPECT_NE(second.last_error().find("another"), std::string::npos) << second.last_error();
     writer.close();
     ASSERT_TRUE(second.open(path));
-    EXPECT_FALSE(second.read_only);
+    EXPECT_FALSE(second.read_only());
 }
 
 TEST_F(WalkerTest, AReaderKeepsWritersOutAndOthersReadShared) {
@@ -468,15 +468,15 @@ TEST_F(WalkerTest, AReaderKeepsWritersOutAndOthersReadShared) {
     ASSERT_EQ(::flock(other, LOCK_SH), 0);
     JPEG2000_Manage first, second;
     ASSERT_TRUE(first.open(path));
-    EXPECT_TRUE(first.read_only) << "exclusive open refused: falls back to shared reading";
+    EXPECT_TRUE(first.read_only()) << "exclusive open refused: falls back to shared reading";
     EXPECT_TRUE(first.find_box("sxml"));
     ::close(other);
     ASSERT_TRUE(second.open(path));
-    EXPECT_TRUE(second.read_only) << "the first walker still reads";
+    EXPECT_TRUE(second.read_only()) << "the first walker still reads";
     first.close();
     second.close();
     ASSERT_TRUE(first.open(path));
-    EXPECT_FALSE(first.read_only);
+    EXPECT_FALSE(first.read_only());
 }
 
 namespace {
@@ -489,7 +489,7 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             JPEG2000_Manage w;
-            const char answer = !w.open(path) ? 'f' : w.read_only ? 'r' : 'w';
+            const char answer = !w.open(path) ? 'f' : w.read_only() ? 'r' : 'w';
             [[maybe_unused]] auto n = ::write(toParent_[1], &answer, 1);
             char go;
             n = ::read(toChild_[0], &go, 1);
@@ -527,7 +527,7 @@ TEST_F(WalkerTest, WalkersInTwoProcessesExcludeEachOther) {
         EXPECT_FALSE(w.open(path)) << "another process writes the file";
         child.finish();
         ASSERT_TRUE(w.open(path));
-        EXPECT_FALSE(w.read_only);
+        EXPECT_FALSE(w.read_only());
     }
     {
         JPEG2000_Manage w;

@@ -64,9 +64,9 @@ TEST_F(XmlBoxTest, AHeaderRecordWrittenAndReadBackHasTheSameFields) {
     {
         JPEG2000_Manage w;
         ASSERT_TRUE(w.open(path));
-        w.filestream->seekp(0, std::ios::end);
-        ASSERT_TRUE(w.write_compressed_xml_box(sampleHeader(), "sxml", *w.filestream));
-        boxLength = static_cast<std::uint64_t>(w.filestream->tellp()) - before;
+        w.filestream().seekp(0, std::ios::end);
+        ASSERT_TRUE(w.write_compressed_xml_box(sampleHeader(), "sxml", w.filestream()));
+        boxLength = static_cast<std::uint64_t>(w.filestream().tellp()) - before;
         w.close();
     }
     const std::string bytes = test::readFile(path);
@@ -79,10 +79,10 @@ TEST_F(XmlBoxTest, AHeaderRecordWrittenAndReadBackHasTheSameFields) {
               boxLength);
     JPEG2000_Manage w;
     ASSERT_TRUE(w.open(path));
-    auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream);
+    auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", w.filestream());
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, sampleHeader());
-    EXPECT_EQ(static_cast<std::uint64_t>(w.filestream->tellg()),
+    EXPECT_EQ(static_cast<std::uint64_t>(w.filestream().tellg()),
               bytes.size());  // left after the box
 }
 
@@ -95,10 +95,10 @@ TEST_F(XmlBoxTest, PlainPayloadsWithOrWithoutByteOrderMarkReadLikeCompressedOnes
         JPEG2000_Manage w;
         ASSERT_TRUE(
             w.open(write(BoxBytes().signature().box("sxml", payload).box("jp2c", "after"))));
-        auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream);
+        auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", w.filestream());
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, sampleHeader());
-        EXPECT_EQ(w.filestream->tellg(), 12 + 8 + static_cast<std::streamoff>(payload.size()));
+        EXPECT_EQ(w.filestream().tellg(), 12 + 8 + static_cast<std::streamoff>(payload.size()));
     }
 }
 
@@ -106,7 +106,7 @@ TEST_F(XmlBoxTest, AnExtendedLengthBoxIsReadLikeAnyOther) {
     JPEG2000_Manage w;
     ASSERT_TRUE(w.open(
         write(BoxBytes().signature().xlBox("sxml", compressed(toXmlDocument(sampleHeader()))))));
-    auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream);
+    auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", w.filestream());
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, sampleHeader());
 }
@@ -128,7 +128,8 @@ TEST_F(XmlBoxTest, UnreadableBoxesGiveNoneWithAMessage) {
         {"empty payload", BoxBytes().signature().box("sxml", ""), "malformed"},
         {"no such box", BoxBytes().signature().box("jp2c", "x"), "no sxml box"},
         {"box past the end", BoxBytes().signature().rawBox(5000, "sxml", sdoc), "past the end"},
-        {"length below header", BoxBytes().signature().rawBox(4, "sxml", sdoc), "damaged"},
+        {"length below header", BoxBytes().signature().rawBox(4, "sxml", sdoc),
+         "shorter than its header"},
         {"type in capitals", BoxBytes().signature().box("SXML", sdoc), "no sxml box"},
     };
     for (const auto& c : cases) {
@@ -137,7 +138,7 @@ TEST_F(XmlBoxTest, UnreadableBoxesGiveNoneWithAMessage) {
         {
             JPEG2000_Manage w;
             ASSERT_TRUE(w.open(path));
-            auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream);
+            auto r = w.read_xml_box<JPEG2000_SEGY>("sxml", w.filestream());
             ASSERT_FALSE(r.ok());
             EXPECT_NE(r.error().find(c.inMessage), std::string::npos) << r.error();
         }
@@ -149,7 +150,7 @@ TEST_F(XmlBoxTest, ReadingHxmlFromAFileWithOnlySxmlGivesNone) {
     JPEG2000_Manage w;
     ASSERT_TRUE(w.open(
         write(BoxBytes().signature().box("sxml", compressed(toXmlDocument(sampleHeader()))))));
-    EXPECT_FALSE(w.read_xml_box<horizontoplevel>("hxml", *w.filestream).ok());
+    EXPECT_FALSE(w.read_xml_box<horizontoplevel>("hxml", w.filestream()).ok());
 }
 
 TEST_F(XmlBoxTest, TwoReadsInARowFindTheSecondBoxOnlyWhenItFollowsTheFirst) {
@@ -159,16 +160,16 @@ TEST_F(XmlBoxTest, TwoReadsInARowFindTheSecondBoxOnlyWhenItFollowsTheFirst) {
         JPEG2000_Manage w;
         ASSERT_TRUE(
             w.open(write(BoxBytes().signature().box("jp2c", "c").box("sxml", s).box("hxml", h))));
-        ASSERT_TRUE(w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream).ok());
-        auto r = w.read_xml_box<horizontoplevel>("hxml", *w.filestream);
+        ASSERT_TRUE(w.read_xml_box<JPEG2000_SEGY>("sxml", w.filestream()).ok());
+        auto r = w.read_xml_box<horizontoplevel>("hxml", w.filestream());
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, sampleInterpretation());
     }
     {
         JPEG2000_Manage w;
         ASSERT_TRUE(w.open(write(BoxBytes().signature().box("hxml", h).box("sxml", s))));
-        ASSERT_TRUE(w.read_xml_box<JPEG2000_SEGY>("sxml", *w.filestream).ok());
-        EXPECT_FALSE(w.read_xml_box<horizontoplevel>("hxml", *w.filestream).ok());
+        ASSERT_TRUE(w.read_xml_box<JPEG2000_SEGY>("sxml", w.filestream()).ok());
+        EXPECT_FALSE(w.read_xml_box<horizontoplevel>("hxml", w.filestream()).ok());
     }
 }
 
@@ -181,16 +182,16 @@ TEST_F(XmlBoxTest, WritingOverALongerBoxLeavesTheOldTailUntilTheCallerTruncates)
     const std::string path = write(file);
     JPEG2000_Manage w;
     ASSERT_TRUE(w.open(path));
-    w.filestream->seekp(12);
-    ASSERT_TRUE(w.write_compressed_xml_box(sampleInterpretation(), "hxml", *w.filestream));
-    const auto newEnd = static_cast<std::uint64_t>(w.filestream->tellp());
-    w.filestream->flush();
+    w.filestream().seekp(12);
+    ASSERT_TRUE(w.write_compressed_xml_box(sampleInterpretation(), "hxml", w.filestream()));
+    const auto newEnd = static_cast<std::uint64_t>(w.filestream().tellp());
+    w.filestream().flush();
     const std::string bytes = test::readFile(path);
     EXPECT_EQ(bytes.size(), file.size());
     EXPECT_LT(newEnd, bytes.size());
     EXPECT_EQ(bytes.substr(newEnd), file.str().substr(newEnd));
-    w.filestream->seekg(0);
-    auto r = w.read_xml_box<horizontoplevel>("hxml", *w.filestream);
+    w.filestream().seekg(0);
+    auto r = w.read_xml_box<horizontoplevel>("hxml", w.filestream());
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, sampleInterpretation());
 }

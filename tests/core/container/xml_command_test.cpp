@@ -85,7 +85,7 @@ TEST_F(XmlCommandTest, ExplainsWhatItCannotPrintAndExitsWithOne) {
         {{onlySxml, "hxml"}, 1, "no hxml box"},
         {{broken, "sxml"}, 1, "malformed"},
         {{notJp2, "sxml"}, 1, "not a JP2 file"},
-        {{dir_ + "/missing.jp2", "sxml"}, 1, "cannot open"},
+        {{dir_ + "/missing.jp2", "sxml"}, 1, "missing.jp2: no such file"},
         {{onlySxml, "xml"}, 2, "sxml or hxml"},
         {{onlySxml}, 2, "sxml or hxml"},
         {{"--pretty", onlySxml, "sxml"}, 2, "unknown option"},

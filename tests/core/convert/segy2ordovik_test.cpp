@@ -48,7 +48,7 @@ ReadBack readBack(const std::string& path) {
     EXPECT_TRUE(m.open(path));
     r.boxes = m.get_box_data();
     m.go_to_top_of_file();
-    auto rec = m.read_xml_box<JPEG2000_SEGY>("sxml", *m.filestream);
+    auto rec = m.read_xml_box<JPEG2000_SEGY>("sxml", m.filestream());
     m.close();
     EXPECT_TRUE(rec) << rec.error();
     if (!rec) return r;

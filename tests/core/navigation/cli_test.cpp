@@ -56,7 +56,7 @@ TEST_F(NavCommands, NavPrintsFlagsAndOneRowPerTraceOfTheStore) {
     EXPECT_EQ(r.err, "");
     JPEG2000_SEGY record = test::makeHeaderRecord(params_);
     NavigationStore store;
-    store.RefreshNav(record, file_);
+    EXPECT_TRUE(store.RefreshNav(record, file_).ok());
     const auto l = lines(r.out);
     ASSERT_EQ(l.size(), 3 + store.size());
     EXPECT_EQ(l[0], "# file: Line 7");
@@ -81,7 +81,7 @@ TEST_F(NavCommands, ReadoutPrintsTheClickTextAndSentenceAndTakesNegativeTimes) {
     ASSERT_EQ(r.status, 0) << r.err;
     JPEG2000_SEGY record = test::makeHeaderRecord(params_);
     NavigationStore store;
-    store.RefreshNav(record, file_);
+    EXPECT_TRUE(store.RefreshNav(record, file_).ok());
     const auto expected = traceReadout(&record, store, 4.5, -12.5, 1500);
     ASSERT_TRUE(expected && expected->gga);
     EXPECT_EQ(r.out, expected->text + "\n" + *expected->gga + "\n");

@@ -94,11 +94,11 @@ TEST(ExternalTools, UtmConversionsAgreeWithGeoConvertToTheMillimetre) {
         ASSERT_EQ(rows[0].size(), 2u);
         auto rec = recordWithTraces({positionTrace(1, 1, 0, 1)});
         NavigationStore s;
-        s.RefreshNav(rec, "x.jp2");
-        s.setZone(c.zone);
+        EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
+        ASSERT_TRUE(s.setZone(c.zone));
         std::vector<double> x{std::stod(std::to_string(c.lon))},
             y{std::stod(std::to_string(c.lat))};
-        ASSERT_FALSE(s.ConvertBackToUTMifNeeded(x, y, 1));
+        ASSERT_TRUE(s.ConvertBackToUTMifNeeded(x, y, 1).ok());
         EXPECT_NEAR(x[0], rows[0][0], 0.0005 + 1e-6);
         EXPECT_NEAR(y[0], rows[0][1], 0.0005 + 1e-6);
 
@@ -110,12 +110,13 @@ TEST(ExternalTools, UtmConversionsAgreeWithGeoConvertToTheMillimetre) {
         ASSERT_EQ(geo.size(), 1u);
         ASSERT_EQ(geo[0].size(), 2u);
         auto projected = recordWithTraces({positionTrace(1, 1, 0, 1)});
-        s.RefreshNav(projected, "x.jp2");
+        EXPECT_TRUE(s.RefreshNav(projected, "x.jp2").ok());
         // Millimetres of a northing beyond 2147 km do not fit a header word: set the store's value.
         s.nav_x[0] = rows[0][0];
         s.nav_y[0] = rows[0][1];
         std::vector<double> heading, lats, lons;
-        ASSERT_FALSE(s.CalculateHeadings(NavigationStore::exportGeodesic(), heading, lats, lons));
+        ASSERT_TRUE(
+            s.CalculateHeadings(NavigationStore::exportGeodesic(), heading, lats, lons).ok());
         const double metresPerDegree = 111'320.0;
         EXPECT_NEAR(lats[0], geo[0][0], 0.001 / metresPerDegree);
         EXPECT_NEAR(lons[0], geo[0][1], 0.001 / metresPerDegree);
@@ -145,7 +146,7 @@ TEST(ExternalTools, GgaSentencesDecodeWithGpsdToTheSamePositionAndTime) {
         for (auto& h : t) setTime(h, c.year, c.day, c.hr, c.min, c.sec);
         auto rec = recordWithTraces(t, 1, 2);
         NavigationStore s;
-        s.RefreshNav(rec, "x.jp2");
+        EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
         const auto r = traceReadout(&rec, s, 0, -10, 1500);
         ASSERT_TRUE(r && r->gga);
         // gpsd takes the date from a ZDA sentence (GGA carries only the time of day) and reports

@@ -25,7 +25,7 @@ struct GeoLine {
                                       static_cast<std::int32_t>(std::lround(lat * 1e4)), -10000,
                                       3));
         record = recordWithTraces(t);
-        store.RefreshNav(record, "line.jp2");
+        EXPECT_TRUE(store.RefreshNav(record, "line.jp2").ok());
     }
 };
 
@@ -77,7 +77,7 @@ TEST(Geodesy, SmoothedTrackIsThePlainMeanOfTheUnsmoothedSymmetricWindow) {
     GeoLine line(pts);
     line.store.nav_smoothing = 1;  // half-widths 0,1,2,3,3,3,2,1,0
     std::vector<double> heading, lats, lons;
-    ASSERT_FALSE(line.store.CalculateHeadings(geod(), heading, lats, lons));
+    ASSERT_TRUE(line.store.CalculateHeadings(geod(), heading, lats, lons).ok());
     const std::vector<std::size_t> w = {0, 1, 2, 3, 3, 3, 2, 1, 0};
     for (std::size_t i = 0; i < pts.size(); ++i) {
         double sum = 0;
@@ -143,7 +143,7 @@ TEST(Geodesy, CalculateHeadingsSmoothsBeforeTakingHeadings) {
         pts.push_back({10.0 + (i % 2 ? 0.0005 : -0.0005), 20.0 + 0.001 * i});
     GeoLine line(pts);
     std::vector<double> heading, lats, lons;
-    ASSERT_FALSE(line.store.CalculateHeadings(geod(), heading, lats, lons));
+    ASSERT_TRUE(line.store.CalculateHeadings(geod(), heading, lats, lons).ok());
     EXPECT_NEAR(heading[100], 90.0, 0.05);
     EXPECT_EQ(lats[0], line.store.nav_y[0]);  // the ends are not smoothed
     EXPECT_EQ(lats[199], line.store.nav_y[199]);
@@ -152,12 +152,12 @@ TEST(Geodesy, CalculateHeadingsSmoothsBeforeTakingHeadings) {
 TEST(Geodesy, ShortTracksGetHeadingsWithoutReadingPastTheirEnds) {
     GeoLine two({{10.0, 20.0}, {10.0, 20.01}});
     std::vector<double> heading, lats, lons;
-    ASSERT_FALSE(two.store.CalculateHeadings(geod(), heading, lats, lons));
+    ASSERT_TRUE(two.store.CalculateHeadings(geod(), heading, lats, lons).ok());
     ASSERT_EQ(heading.size(), 2u);
     EXPECT_NEAR(heading[0], 90.0, 0.01);
     EXPECT_EQ(heading[1], heading[0]);
     GeoLine one({{10.0, 20.0}});
-    ASSERT_FALSE(one.store.CalculateHeadings(geod(), heading, lats, lons));
+    ASSERT_TRUE(one.store.CalculateHeadings(geod(), heading, lats, lons).ok());
     EXPECT_EQ(heading, std::vector<double>{0.0});
     EXPECT_EQ(lats, std::vector<double>{10.0});
 }
@@ -174,15 +174,15 @@ TEST(Geodesy, ProjectedTrackIsTakenBackThroughTheZoneSettingAndRefusedWithoutOne
                           positionTrace(0, std::lround(n0 * 10), -10, 1),  // missing easting
                           positionTrace(std::lround(e1 * 10), std::lround(n1 * 10), -10, 1)});
     NavigationStore s;
-    s.RefreshNav(rec, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
     ASSERT_TRUE(s.IsUtm);
     std::vector<double> heading, lats, lons;
-    const NavError refused = s.CalculateHeadings(geod(), heading, lats, lons);
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->find("no UTM zone is set"), std::string::npos);
+    const Status refused = s.CalculateHeadings(geod(), heading, lats, lons);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("no UTM zone is set"), std::string::npos);
 
-    s.setZone(31);
-    ASSERT_FALSE(s.CalculateHeadings(geod(), heading, lats, lons));
+    ASSERT_TRUE(s.setZone(31));
+    ASSERT_TRUE(s.CalculateHeadings(geod(), heading, lats, lons).ok());
     // Ends unsmoothed; decimetre easting/northing hold the degrees to about 1e-6.
     EXPECT_NEAR(lats[0], 54.9, 2e-6);
     EXPECT_NEAR(lons[0], 4.9, 2e-6);
@@ -234,16 +234,17 @@ TEST(Geodesy, AcrossTrackTargetsLieAtTheSlantRangeToPortOrStarboard) {
 TEST(Geodesy, PointsGoBackToTheZoneOfTheSettingAllOrNothing) {
     auto rec = recordWithTraces({positionTrace(500000, 1000000, 0, 1)});
     NavigationStore s;
-    s.RefreshNav(rec, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
     std::vector<double> x{-93.0, -90.2},
         y{17.18481157, 0.001};  // second point: other zone, north of the equator
     auto x0 = x, y0 = y;
-    ASSERT_TRUE(s.ConvertBackToUTMifNeeded(x, y, 2));  // zone 0: refused, points unchanged
+    ASSERT_FALSE(s.ConvertBackToUTMifNeeded(x, y, 2).ok());  // zone 0: refused, points unchanged
     EXPECT_EQ(x, x0);
     EXPECT_EQ(y, y0);
 
-    s.setZone(-15);  // southern setting: a point just north of the equator keeps the false northing
-    ASSERT_FALSE(s.ConvertBackToUTMifNeeded(x, y, 2));
+    ASSERT_TRUE(s.setZone(
+        -15));  // southern setting: a point just north of the equator keeps the false northing
+    ASSERT_TRUE(s.ConvertBackToUTMifNeeded(x, y, 2).ok());
     EXPECT_NEAR(x[0], 500000.0, 1e-3);
     EXPECT_NEAR(y[0], 1900000.0 + 10'000'000.0, 1e-2);
     double lat, lon;
@@ -253,15 +254,15 @@ TEST(Geodesy, PointsGoBackToTheZoneOfTheSettingAllOrNothing) {
 
     std::vector<double> bad{10.0, 10.0}, badY{10.0, 95.0};
     const auto badX0 = bad;
-    s.setZone(32);
-    ASSERT_TRUE(s.ConvertBackToUTMifNeeded(bad, badY, 2));
+    ASSERT_TRUE(s.setZone(32));
+    ASSERT_FALSE(s.ConvertBackToUTMifNeeded(bad, badY, 2).ok());
     EXPECT_EQ(bad, badX0);  // nothing half-converted
 
     // Geographic files keep geographic points.
     auto geo = recordWithTraces({positionTrace(10, 10)});
-    s.RefreshNav(geo, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(geo, "x.jp2").ok());
     std::vector<double> gx{10.0}, gy{10.0};
-    ASSERT_FALSE(s.ConvertBackToUTMifNeeded(gx, gy, 1));
+    ASSERT_TRUE(s.ConvertBackToUTMifNeeded(gx, gy, 1).ok());
     EXPECT_EQ(gx[0], 10.0);
 }
 

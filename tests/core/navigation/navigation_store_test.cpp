@@ -48,7 +48,7 @@ TEST(NavigationStore, FirstTraceYearDecidesWhetherTheFileIsTimed) {
         SCOPED_TRACE("year " + std::to_string(c.year));
         auto rec = recordWithTraces(timedLine(c.year));
         NavigationStore s;
-        EXPECT_FALSE(s.RefreshNav(rec, "/data/line.jp2"));
+        EXPECT_TRUE(s.RefreshNav(rec, "/data/line.jp2").ok());
         EXPECT_EQ(s.HasTime, c.timed);
         EXPECT_EQ(tracesOf(rec)[0].year_data_recorded, c.storedYear);
         ASSERT_EQ(s.nav_t.size(), 3u);
@@ -82,7 +82,7 @@ TEST(NavigationStore,
     t[2].daySpecified = true;
     auto rec = recordWithTraces(t);
     NavigationStore s;
-    s.RefreshNav(rec, "x.jp2");
+    EXPECT_FALSE(s.RefreshNav(rec, "x.jp2").ok()) << "no positions: the bounds message";
     EXPECT_EQ(isoText(s.nav_t[0].ticks), "2018-03-12T19:56:48.25");
     EXPECT_EQ(isoText(s.nav_t[1].ticks), "2018-03-12T19:56:50.25");
     EXPECT_EQ(isoText(s.nav_t[2].ticks), "1999-01-01T19:56:48.25");
@@ -95,7 +95,7 @@ TEST(NavigationStore, TraceWithYearZeroGetsTheDayNumberZeroAndNoPosition) {
     t[1].coordinate_units = 1;  // would make the file projected if it were read
     auto rec = recordWithTraces(t);
     NavigationStore s;
-    s.RefreshNav(rec, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
     EXPECT_EQ(s.nav_t[1].ticks, oaEpochTicks);
     EXPECT_EQ(s.nav_t_oa[1], 0.0);
     EXPECT_EQ(s.nav_x[1], 0.0);
@@ -109,7 +109,7 @@ TEST(NavigationStore, LastTraceWithoutPositionTakesThePreviousTracesPositionAndT
     t[2].tx_x = 0;
     auto rec = recordWithTraces(t);
     NavigationStore s;
-    s.RefreshNav(rec, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
     EXPECT_EQ(s.nav_x[2], s.nav_x[1]);
     EXPECT_EQ(s.nav_y[2], s.nav_y[1]);
     EXPECT_EQ(s.nav_t[2], s.nav_t[1]);
@@ -117,7 +117,7 @@ TEST(NavigationStore, LastTraceWithoutPositionTakesThePreviousTracesPositionAndT
 
     // A single trace has no previous one and keeps its own header.
     auto single = recordWithTraces({positionTrace(0, 0)});
-    EXPECT_FALSE(s.RefreshNav(single, "x.jp2"));
+    EXPECT_TRUE(s.RefreshNav(single, "x.jp2").ok());
     EXPECT_EQ(s.size(), 1u);
     EXPECT_FALSE(s.HasNav);
 }
@@ -146,7 +146,7 @@ TEST(NavigationStore, ScalarAndUnitsGiveDegreesOrProjectedCoordinates) {
         SCOPED_TRACE(std::to_string(c.v) + " units " + std::to_string(c.units));
         auto rec = recordWithTraces({positionTrace(c.v, c.v / 10, c.scalar, c.units)});
         NavigationStore s;
-        s.RefreshNav(rec, "x.jp2");
+        EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
         EXPECT_EQ(s.IsUtm, c.utm);
         s.Convert_Trace_Data_to_Normal_Units(0);  // the scratch values before the bounds check
         EXPECT_NEAR(s.trace_lon, c.expected, 1e-9);
@@ -164,7 +164,7 @@ TEST(NavigationStore, AbsentFieldsFallBackToTheFirstTraceButOnlyOwnPositionsCoun
     {
         auto rec = recordWithTraces({first, bare, own});
         NavigationStore s;
-        s.RefreshNav(rec, "x.jp2");
+        EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
         EXPECT_TRUE(s.HasNav);
         EXPECT_DOUBLE_EQ(s.nav_x[1], 12.5);
         EXPECT_DOUBLE_EQ(s.nav_x[2], 12.6);
@@ -175,7 +175,7 @@ TEST(NavigationStore, AbsentFieldsFallBackToTheFirstTraceButOnlyOwnPositionsCoun
         unspecifiedFirst.tx_xSpecified = false;
         auto rec = recordWithTraces({unspecifiedFirst, bare});
         NavigationStore s;
-        s.RefreshNav(rec, "x.jp2");
+        EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
         EXPECT_FALSE(s.HasNav);
         EXPECT_FALSE(s.nav_distance_along_track);
     }
@@ -195,10 +195,10 @@ TEST(NavigationStore,
             t.push_back(i < c.rejected ? positionTrace(10, 95) : positionTrace(10, 45));
         auto rec = recordWithTraces(t);
         NavigationStore s;
-        const NavError m = s.RefreshNav(rec, "x.jp2");
-        EXPECT_EQ(m.has_value(), c.message);
-        if (m) {
-            EXPECT_EQ(*m, "Navigation in SEGY file is absent or is outside expected bounds");
+        const Status m = s.RefreshNav(rec, "x.jp2");
+        EXPECT_EQ(!m.ok(), c.message);
+        if (!m) {
+            EXPECT_EQ(m.error(), "Navigation in SEGY file is absent or is outside expected bounds");
         }
         EXPECT_EQ(s.HasNav, !c.message);
         ASSERT_EQ(s.size(), 20u);
@@ -226,7 +226,7 @@ TEST(NavigationStore, BoundsDependOnTheUnitsOfEachTrace) {
             recordWithTraces({positionTrace(7, 7, 0, c.units), positionTrace(c.x, c.y, 0, c.units),
                               positionTrace(7, 7, 0, c.units)});
         NavigationStore s;
-        s.RefreshNav(rec, "x.jp2");
+        EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
         EXPECT_EQ(s.nav_x[1] == c.x && s.nav_y[1] == c.y, c.kept);
         if (!c.kept) {
             EXPECT_TRUE(s.nav_x[1] == 0 && s.nav_y[1] == 0);
@@ -241,7 +241,7 @@ TEST(NavigationStore, StepsLongerThanTwoKilometresAddNothingToTheDistance) {
                                  positionTrace(5'020'000, 60'020'001, -10, 1),
                                  positionTrace(5'020'030, 60'020'041, -10, 1)});
     NavigationStore s;
-    s.RefreshNav(rec, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
     ASSERT_TRUE(s.nav_distance_along_track);
     EXPECT_EQ(*s.nav_distance_along_track, (std::vector<double>{0, 2000.0, 2000.0, 2005.0}));
 }
@@ -250,7 +250,7 @@ TEST(NavigationStore, GeographicDistanceUsesTheHaversineFromEachTraceBack) {
     auto rec = recordWithTraces(
         {positionTrace(100000, 450000, -10000, 3), positionTrace(100100, 450100, -10000, 3)});
     NavigationStore s;
-    s.RefreshNav(rec, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
     ASSERT_TRUE(s.nav_distance_along_track);
     EXPECT_EQ((*s.nav_distance_along_track)[1],
               NavigationStore::Modified_Haversine(45.01, 10.01, 45.0, 10.0));
@@ -263,35 +263,35 @@ TEST(NavigationStore, GeographicDistanceUsesTheHaversineFromEachTraceBack) {
 TEST(NavigationStore, RebuildWithoutNavigationKeepsThePreviousDistancesOfTheSameTraces) {
     auto rec = recordWithTraces({positionTrace(100, 100, 0, 1), positionTrace(200, 100, 0, 1)});
     NavigationStore s;
-    s.RefreshNav(rec, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
     for (auto& t : tracesOf(rec)) t.tx_x = 0;
-    s.RefreshNav(rec, "x.jp2");
+    (void)s.RefreshNav(rec, "x.jp2");  // whether it has a message is not the point here
     EXPECT_FALSE(s.HasNav);
     ASSERT_TRUE(s.nav_distance_along_track);
     EXPECT_EQ((*s.nav_distance_along_track)[1], 100.0);
     // Different traces: stale distances would be read past their end.
     tracesOf(rec).push_back(positionTrace(0, 0));
-    s.RefreshNav(rec, "x.jp2");
+    (void)s.RefreshNav(rec, "x.jp2");
     EXPECT_FALSE(s.nav_distance_along_track);
 }
 
 TEST(NavigationStore, RefreshNamesTheFileAndReadsTheBoundingBox) {
     auto rec = recordWithTraces(timedLine(2018), 5, 6);
     NavigationStore s;
-    EXPECT_FALSE(s.RefreshNav(rec, "/surveys/2018/TZI_L1.line.jp2"));
+    EXPECT_TRUE(s.RefreshNav(rec, "/surveys/2018/TZI_L1.line.jp2").ok());
     EXPECT_EQ(s.input_segy_name, "TZI_L1.line");
     EXPECT_TRUE(s.time_referenced);
     EXPECT_FALSE(s.preferUtmProjection());
     rec.FileInfo->bounding_box->endtime.ticks = 5;
     rec.FileInfo->bounding_box->number_of_traces = 4;
-    const NavError m = s.RefreshNav(rec, "a.jp2");
+    const Status m = s.RefreshNav(rec, "a.jp2");
     EXPECT_FALSE(s.time_referenced);
-    ASSERT_TRUE(m);
-    EXPECT_EQ(*m, "The header record lists 4 traces but holds 3 trace headers");
+    ASSERT_FALSE(m);
+    EXPECT_EQ(m.error(), "The header record lists 4 traces but holds 3 trace headers");
     EXPECT_EQ(s.size(), 3u);
 
     JPEG2000_SEGY empty;
-    EXPECT_FALSE(s.RefreshNav(empty, "b.jp2"));
+    EXPECT_TRUE(s.RefreshNav(empty, "b.jp2").ok());
     EXPECT_EQ(s.size(), 0u);
     EXPECT_FALSE(s.HasNav);
 }
@@ -299,11 +299,11 @@ TEST(NavigationStore, RefreshNamesTheFileAndReadsTheBoundingBox) {
 TEST(NavigationStore, ShowingTheExportChecksForProjectedValuesAndRemindsOfTheZone) {
     auto rec = recordWithTraces({positionTrace(6201972, 60742329, -10, 3), positionTrace(10, 10)});
     NavigationStore s;
-    s.RefreshNav(rec, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(rec, "x.jp2").ok());
     // Units say degrees but the values are metres: rejected, so nothing above 90 remains.
     EXPECT_FALSE(s.checkCoordinateSystem().projected);
     auto utm = recordWithTraces({positionTrace(6201972, 60742329, -10, 1)});
-    s.RefreshNav(utm, "x.jp2");
+    EXPECT_TRUE(s.RefreshNav(utm, "x.jp2").ok());
     EXPECT_TRUE(s.preferUtmProjection());
     auto check = s.checkCoordinateSystem();
     EXPECT_TRUE(check.projected);

@@ -18,7 +18,7 @@ struct TimedFile {
     NavigationStore store;
     explicit TimedFile(std::vector<BinaryTrace> t, bool timed = true) {
         record = recordWithTraces(std::move(t), timed ? 1 : 0, timed ? 2 : 0);
-        store.RefreshNav(record, "line.jp2");
+        EXPECT_TRUE(store.RefreshNav(record, "line.jp2").ok());
     }
 };
 
@@ -157,7 +157,7 @@ TEST(TraceReadout, ProjectedPositionsNeedTheZoneForASentence) {
         << r->text;
     EXPECT_FALSE(r->gga);
     ASSERT_TRUE(r->ggaProblem);
-    f.store.setZone(31);
+    ASSERT_TRUE(f.store.setZone(31));
     r = traceReadout(&f.record, f.store, 0, 0, 1500);
     ASSERT_TRUE(r->gga);
     EXPECT_EQ(r->gga->substr(0, 19), "$GPGGA,000000,5448.");  // about 54.8 N in the North Sea

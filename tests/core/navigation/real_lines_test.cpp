@@ -33,7 +33,7 @@ TEST_P(RealLine, TimesPositionsAndDistancesAgreeWithTheRawHeaders) {
     ASSERT_GT(raw.size(), 10u);
     JPEG2000_SEGY record = test::recordFromRaw(raw);
     NavigationStore store;
-    EXPECT_FALSE(store.RefreshNav(record, path));
+    EXPECT_TRUE(store.RefreshNav(record, path).ok());
     const std::size_t n = raw.size();
     ASSERT_EQ(store.size(), n);
     // The last trace without a position of its own repeats the one before.
@@ -94,7 +94,7 @@ TEST(RealLineLogger, ChiapasPositionsAndTimesAgreeWithTheLoggersOwnFile) {
     if (seg.empty() || csv.empty()) GTEST_SKIP() << "shared data folder or the Chiapas line absent";
     JPEG2000_SEGY record = test::recordFromRaw(test::readRawTraces(seg));
     NavigationStore store;
-    store.RefreshNav(record, seg);
+    EXPECT_TRUE(store.RefreshNav(record, seg).ok());
 
     // "$SDODC,19:56:48,17<deg> 07.5922' N,091<deg> 38.0903' W,A,20.30,M,A": the degree sign's
     // encoding does not matter, the numbers around it are read.

@@ -1,0 +1,89 @@
+#include "container/header_record_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "box_bytes.h"
+#include "container/xml_codec.h"
+#include "support/ordovik_file_builder.h"
+#include "support/run_program.h"
+#include "support/test_data.h"
+
+namespace ov {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BoxBytes;
+
+std::string headerDocument() { return toXmlDocument(test::makeHeaderRecord({})); }
+
+// Every way a file can fail to give its header record, and the one text that says so: the
+// reader's, and the same after "ordovik info: " and "ordovik nav: ".
+TEST(HeaderRecordReader, EachFailureHasOneTextForTheReaderAndEveryCommand) {
+    const bool withCommands = fs::exists(ORDOVIK_BINARY_DIR "/src/cli/ordovik");
+    const std::string dir = test::makeTempDir("ordovik-header-");
+    auto path = [&](const std::string& name) { return dir + "/" + name; };
+    const std::string doc = headerDocument();
+    const std::string gzip = gzipCompress(doc);
+
+    std::ofstream(path("notes.jp2")) << "plain text";
+    fs::create_directory(path("folder.jp2"));
+    test::OrdovikFileParams plain;
+    plain.withSxml = false;
+    test::buildOrdovikFile(path("plain.jp2"), plain);
+    BoxBytes().signature().box("sxml", gzip.substr(0, gzip.size() - 6)).writeTo(path("cut.jp2"));
+    const std::string broken = "<JPEG2000_SEGY><FileInfo>";
+    BoxBytes().signature().box("sxml", broken).writeTo(path("broken.jp2"));
+    BoxBytes()
+        .signature()
+        .rawBox(std::uint32_t(doc.size() + 100), "sxml", doc)
+        .writeTo(path("short.jp2"));
+    test::buildOrdovikFile(path("locked.jp2"));
+    // A writer holds the file: readers are refused rather than shown a file in mid-change.
+    const int writer = ::open(path("locked.jp2").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    const auto malformed = fromXmlDocument<JPEG2000_SEGY>(broken);
+    ASSERT_FALSE(malformed.ok());
+    const struct {
+        std::string file, text;
+    } cases[] = {
+        {"missing.jp2", ": no such file"},
+        {"folder.jp2", ": cannot be opened: not a regular file"},
+        {"locked.jp2", ": cannot be opened: the file is being written by another process"},
+        {"notes.jp2", ": not a JP2 file"},
+        {"plain.jp2", ": a plain JP2 file without header record (no sxml box)"},
+        {"cut.jp2", ": the sxml box cannot be read: the gzip data is cut short"},
+        {"broken.jp2", ": the sxml box cannot be read: " + malformed.error()},
+        {"short.jp2", ": the sxml box cannot be read: it runs past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = path(c.file);
+        const std::string expected = file + c.text;
+        const auto record = readHeaderRecord(file);
+        ASSERT_FALSE(record.ok());
+        EXPECT_EQ(record.error(), expected);
+        if (!withCommands) continue;
+        for (const char* command : {"info", "nav"}) {
+            const auto run = test::runProgram(test::ordovikBinary(), {command, file}, dir);
+            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_EQ(run.out, "") << command;
+            EXPECT_EQ(run.err, "ordovik " + std::string(command) + ": " + expected + "\n");
+        }
+    }
+    ::close(writer);
+    ASSERT_TRUE(readHeaderRecord(path("locked.jp2")).ok()) << "readable once the writer is gone";
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ov
