@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/bytes.h"
 #include "container/xml_codec.h"
 
 namespace ov {
@@ -44,11 +45,7 @@ Result<std::string> gzipDecompress(std::string_view data) {
     std::string out;
     // The last member's trailer holds its size modulo 4 GiB: a good first guess, trusted only
     // as far as deflate can expand (about 1032:1).
-    const std::uint32_t isize =
-        static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 4])) |
-        static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 3])) << 8 |
-        static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 2])) << 16 |
-        static_cast<std::uint32_t>(static_cast<unsigned char>(data[data.size() - 1])) << 24;
+    const auto isize = readLittleEndian<std::uint32_t>(data.data() + data.size() - 4);
     out.resize(std::max<std::size_t>(
                    std::min({std::size_t(isize), data.size() * 1032, maxDocumentSize}), 64) +
                1);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <vector>
 
+#include "common/bytes.h"
+
 namespace ov {
 
 namespace {
@@ -35,21 +37,15 @@ Result<std::uint64_t> writeWhole(const std::string& path, const std::string& byt
     return static_cast<std::uint64_t>(bytes.size());
 }
 
-void putU32(std::string& s, std::uint32_t v) {
-    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 8), static_cast<char>(v)};
-    s.append(b, 4);
-}
-
 void chunk(std::string& png, const char* type, const std::string& data) {
-    putU32(png, static_cast<std::uint32_t>(data.size()));
+    appendBigEndian<std::uint32_t>(png, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = png.size();
     png.append(type, 4);
     png += data;
     uLong crc = crc32(0L, Z_NULL, 0);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(png.data() + start),
                 static_cast<uInt>(png.size() - start));
-    putU32(png, static_cast<std::uint32_t>(crc));
+    appendBigEndian<std::uint32_t>(png, static_cast<std::uint32_t>(crc));
 }
 
 }  // namespace
@@ -73,8 +69,8 @@ Result<std::uint64_t> writePng(const std::string& path, const GreyBitmap& bm) {
 
     std::string png("\x89PNG\r\n\x1a\n", 8);
     std::string ihdr;
-    putU32(ihdr, static_cast<std::uint32_t>(bm.width));
-    putU32(ihdr, static_cast<std::uint32_t>(bm.height));
+    appendBigEndian<std::uint32_t>(ihdr, static_cast<std::uint32_t>(bm.width));
+    appendBigEndian<std::uint32_t>(ihdr, static_cast<std::uint32_t>(bm.height));
     ihdr +=
         std::string("\x08\x00\x00\x00\x00", 5);  // 8 bits, grey, deflate, no filter, no interlace
     chunk(png, "IHDR", ihdr);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/utf8.h"
 #include "segy/ebcdic.h"
 #include "segy/ibm_float.h"
 #include "segy/segy_headers.h"
@@ -24,33 +25,12 @@ constexpr std::string_view endTextStanza = "((SEG: EndText))";
 // Hard limit for that search, so a damaged file cannot make us read it all.
 constexpr int maxExtendedHeaders = 1000;
 
-std::uint16_t word16(const std::uint8_t* p, bool be) {
-    return be ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
-              : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
-}
-
-std::uint32_t word32(const std::uint8_t* p, bool be) {
-    return be ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-                 p[3])
-              : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 |
-                 p[0]);
-}
-
 bool supportedFormat(unsigned code) {
     return code == 1 || code == 2 || code == 3 || code == 5 || code == 8;
 }
 // Codes the standard (up to revision 2) defines; one of these that we cannot read is an
 // unsupported SEG-Y file rather than something else.
 bool definedFormat(unsigned code) { return code >= 1 && code <= 16; }
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // One 3200-byte block as 40 numbered lines of 80 characters.
 void appendTextBlock(const std::uint8_t* block, bool ebcdic, TextualFileHeader& header) {
@@ -96,10 +76,11 @@ bool SegyReader::walkVariableLengths(const SegyReader& r, std::uint64_t offset,
         return false;
     };
     while (offset < r.fileSize_) {
-        std::uint8_t word[2];
-        if (offset + segyTraceHeaderSize > r.fileSize_ || !r.readAt(offset + 114, word, 2))
+        std::uint8_t header[segyTraceHeaderSize];
+        if (offset + segyTraceHeaderSize > r.fileSize_ || !r.readAt(offset, header, sizeof header))
             return giveUp();
-        const std::uint16_t n = word16(word, r.bigEndian_);
+        const std::uint16_t n =
+            SegyTraceWords::number_of_samples_in_trace.read(header, r.bigEndian_);
         if (n == 0) return giveUp();  // not a trace: the walk has gone astray
         offsets.push_back(offset);
         counts.push_back(n);
@@ -129,6 +110,7 @@ SegyReader& SegyReader::operator=(SegyReader&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         fileSize_ = other.fileSize_;
         bigEndian_ = other.bigEndian_;
+        ebcdic_ = other.ebcdic_;
         text_ = std::move(other.text_);
         binary_ = std::move(other.binary_);
         format_ = other.format_;
@@ -171,203 +153,200 @@ bool SegyReader::readAt(std::uint64_t offset, void* buffer, std::size_t size) co
     return true;
 }
 
-Result<SegyReader> SegyReader::open(const std::string& path) {
-    using R = Result<SegyReader>;
-    SegyReader r;
-    r.path_ = path;
-    r.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (r.fd_ < 0) return R::failure("cannot open " + path + ": " + std::strerror(errno));
+Status SegyReader::openFile(const std::string& path) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return Status::failure("cannot open " + path + ": " + std::strerror(errno));
     struct stat st {};
-    if (::fstat(r.fd_, &st) != 0 || !S_ISREG(st.st_mode))
-        return R::failure(path + " is not a regular file");
-    r.fileSize_ = static_cast<std::uint64_t>(st.st_size);
-    if (r.fileSize_ < fileHeaderSize)
-        return R::failure(path + " is not a SEG-Y file: it has " + describeSize(r.fileSize_) +
-                          ", fewer than the 3600 bytes of the textual and binary file headers");
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        return Status::failure(path + " is not a regular file");
+    fileSize_ = static_cast<std::uint64_t>(st.st_size);
+    if (fileSize_ < fileHeaderSize)
+        return Status::failure(path + " is not a SEG-Y file: it has " + describeSize(fileSize_) +
+                               ", fewer than the 3600 bytes of the textual and binary file "
+                               "headers");
+    return {};
+}
 
-    std::vector<std::uint8_t> head(fileHeaderSize);
-    if (!r.readAt(0, head.data(), head.size())) return R::failure("cannot read " + path);
-    const std::uint8_t* bin = head.data() + segyTextualHeaderSize;
-
+Status SegyReader::readFileHeaders(const std::uint8_t* head) {
+    const std::uint8_t* bin = head + segyTextualHeaderSize;
     // Byte order: the sample format code is a small number, so only one reading of its two
     // bytes can be a defined code. A revision 2 byte-order word, when present, decides.
-    const std::uint32_t orderWord = word32(bin + 96, true);
-    bool be;
-    if (orderWord == 0x01020304u) be = true;
-    else if (orderWord == 0x04030201u) be = false;
-    else if (definedFormat(word16(bin + 24, true))) be = true;
-    else if (definedFormat(word16(bin + 24, false))) be = false;
-    else {
-        return R::failure(path +
-                          " is not a SEG-Y file: its binary header holds no sample format "
-                          "code (bytes 3225-3226 read " +
-                          std::to_string(word16(bin + 24, true)) + " big-endian, " +
-                          std::to_string(word16(bin + 24, false)) + " little-endian)");
-    }
-    r.bigEndian_ = be;
-    r.binary_ = decodeBinaryFileHeader(bin, be);
-    const unsigned code = r.binary_.data_sample_format_code;
+    const auto orderWord = readBigEndian<std::uint32_t>(bin + segyByteOrderOffset);
+    const auto& formatWord = SegyBinaryWords::data_sample_format_code;
+    if (orderWord == 0x01020304u) bigEndian_ = true;
+    else if (orderWord == 0x04030201u) bigEndian_ = false;
+    else if (definedFormat(formatWord.read(bin, true))) bigEndian_ = true;
+    else if (definedFormat(formatWord.read(bin, false))) bigEndian_ = false;
+    else
+        return Status::failure(path_ +
+                               " is not a SEG-Y file: its binary header holds no sample format "
+                               "code (bytes 3225-3226 read " +
+                               std::to_string(formatWord.read(bin, true)) + " big-endian, " +
+                               std::to_string(formatWord.read(bin, false)) + " little-endian)");
+    binary_ = decodeBinaryFileHeader(bin, bigEndian_);
+    const unsigned code = binary_.data_sample_format_code;
     if (!supportedFormat(code))
-        return R::failure(path + ": unsupported sample format code " + std::to_string(code) +
-                          " (readable: 1 IBM float, 2 int32, 3 int16, 5 IEEE float, 8 int8)");
-    r.format_ = static_cast<Format>(code);
+        return Status::failure(path_ + ": unsupported sample format code " + std::to_string(code) +
+                               " (readable: 1 IBM float, 2 int32, 3 int16, 5 IEEE float, 8 int8)");
+    format_ = static_cast<Format>(code);
 
-    // Textual headers.
-    const bool ebcdic =
-        ebcdicLikelihood({reinterpret_cast<const char*>(head.data()), segyTextualHeaderSize}) > 0;
-    r.text_.is_EBCDIC = ebcdic;
-    appendTextBlock(head.data(), ebcdic, r.text_);
-    // Where the traces start and how long they are, for a given count of extended textual
-    // headers; fills the header lines as it goes.
-    struct Layout {
-        std::string error;
-        TextualFileHeader text;
-        std::uint64_t offset = 0;
-        std::uint32_t samples = 0, traceSamples = 0, traceInterval = 0;
-        // Traces of differing lengths: where each starts and its own sample count.
-        std::vector<std::uint64_t> offsets;
-        std::vector<std::uint16_t> counts;
+    ebcdic_ = ebcdicLikelihood({reinterpret_cast<const char*>(head), segyTextualHeaderSize}) > 0;
+    text_.is_EBCDIC = ebcdic_;
+    appendTextBlock(head, ebcdic_, text_);
+    return {};
+}
+
+Status SegyReader::readExtendedTextHeaders(int extended, Layout& l) const {
+    std::vector<std::uint8_t> block(segyTextualHeaderSize);
+    std::uint64_t offset = fileHeaderSize;
+    int blocks = 0;
+    for (;;) {
+        if (extended >= 0 && blocks == extended) break;
+        if (extended < 0 && blocks == maxExtendedHeaders)
+            return Status::failure(path_ + " is damaged: no end of the extended textual headers");
+        if (offset + segyTextualHeaderSize > fileSize_)
+            return Status::failure(path_ +
+                                   " is truncated: it ends inside the extended textual headers");
+        if (!readAt(offset, block.data(), block.size()))
+            return Status::failure("cannot read " + path_);
+        appendTextBlock(block.data(), ebcdic_, l.text);
+        offset += segyTextualHeaderSize;
+        ++blocks;
+        if (extended < 0 && holdsEndText(block.data(), ebcdic_)) break;
+    }
+    if (blocks > 0) {
+        l.text.extended_header_number = static_cast<std::uint8_t>(std::min(blocks, 255));
+        l.text.extended_header_numberSpecified = true;
+    }
+    l.offset = offset;
+    return {};
+}
+
+Status SegyReader::chooseSampleCount(Layout& l) const {
+    const std::uint64_t remaining = fileSize_ - l.offset;
+    if (remaining == 0)
+        return Status::failure(path_ + " holds no traces: it ends after its file headers");
+    if (remaining < segyTraceHeaderSize)
+        return Status::failure(path_ + " is truncated: it ends inside the first trace header");
+    std::uint8_t first[segyTraceHeaderSize];
+    if (!readAt(l.offset, first, sizeof first)) return Status::failure("cannot read " + path_);
+    l.traceSamples = SegyTraceWords::number_of_samples_in_trace.read(first, bigEndian_);
+    l.traceInterval = SegyTraceWords::sample_interval_usec.read(first, bigEndian_);
+
+    const std::uint32_t binarySamples = binary_.number_of_samples_per_data_trace;
+    const auto fits = [&](std::uint32_t n) {
+        return n > 0 &&
+               remaining % (segyTraceHeaderSize + std::uint64_t(n) * bytesPerSample()) == 0;
     };
-    const std::uint32_t binarySamples = r.binary_.number_of_samples_per_data_trace;
-    const std::uint32_t binaryInterval = r.binary_.sample_interval_in_microseconds;
-    const auto attempt = [&](int extended) {
-        Layout l;
-        l.text = r.text_;
-        std::vector<std::uint8_t> block(segyTextualHeaderSize);
-        std::uint64_t offset = fileHeaderSize;
-        int blocks = 0;
-        for (;;) {
-            if (extended >= 0 && blocks == extended) break;
-            if (extended < 0 && blocks == maxExtendedHeaders) {
-                l.error = path + " is damaged: no end of the extended textual headers";
-                return l;
-            }
-            if (offset + segyTextualHeaderSize > r.fileSize_) {
-                l.error = path + " is truncated: it ends inside the extended textual headers";
-                return l;
-            }
-            if (!r.readAt(offset, block.data(), block.size())) {
-                l.error = "cannot read " + path;
-                return l;
-            }
-            appendTextBlock(block.data(), ebcdic, l.text);
-            offset += segyTextualHeaderSize;
-            ++blocks;
-            if (extended < 0 && holdsEndText(block.data(), ebcdic)) break;
-        }
-        if (blocks > 0) {
-            l.text.extended_header_number = static_cast<std::uint8_t>(std::min(blocks, 255));
-            l.text.extended_header_numberSpecified = true;
-        }
-        l.offset = offset;
+    // Sample count: the one whose trace length divides the data into whole traces, the binary
+    // header's first. When the first trace header says otherwise, the traces may differ in
+    // length: that is so when their own counts lead exactly to the end.
+    const std::uint32_t fixed = fits(binarySamples)    ? binarySamples
+                                : fits(l.traceSamples) ? l.traceSamples
+                                                       : 0;
+    if (fixed && fixed == l.traceSamples) l.samples = fixed;
+    else if (walkVariableLengths(*this, l.offset, l.offsets, l.counts))
+        l.samples = *std::max_element(l.counts.begin(), l.counts.end());
+    else if (fixed) l.samples = fixed;
+    else {
+        const std::uint32_t n = binarySamples ? binarySamples : l.traceSamples;
+        if (n == 0)
+            return Status::failure(path_ +
+                                   " is not a usable SEG-Y file: the binary header and the first "
+                                   "trace header both give 0 samples per trace");
+        const std::uint64_t traceBytes = segyTraceHeaderSize + std::uint64_t(n) * bytesPerSample();
+        const std::uint64_t whole = remaining / traceBytes;
+        return Status::failure(path_ + " is truncated or damaged: after " + std::to_string(whole) +
+                               " whole traces of " + std::to_string(n) + " samples (" +
+                               describeSize(traceBytes) + " each) " +
+                               describeSize(remaining - whole * traceBytes) +
+                               " remain, less than a trace");
+    }
+    return {};
+}
 
-        const std::uint64_t remaining = r.fileSize_ - offset;
-        if (remaining == 0) {
-            l.error = path + " holds no traces: it ends after its file headers";
-            return l;
-        }
-        if (remaining < segyTraceHeaderSize) {
-            l.error = path + " is truncated: it ends inside the first trace header";
-            return l;
-        }
-        std::uint8_t first[segyTraceHeaderSize];
-        if (!r.readAt(offset, first, sizeof first)) {
-            l.error = "cannot read " + path;
-            return l;
-        }
-        l.traceSamples = word16(first + 114, be);
-        l.traceInterval = word16(first + 116, be);
+Result<SegyReader::Layout> SegyReader::layoutWith(int extended) const {
+    Layout l;
+    l.text = text_;
+    if (auto text = readExtendedTextHeaders(extended, l); !text)
+        return Result<Layout>::failure(text.error());
+    if (auto samples = chooseSampleCount(l); !samples)
+        return Result<Layout>::failure(samples.error());
+    return l;
+}
 
-        const auto fits = [&](std::uint32_t n) {
-            return n > 0 &&
-                   remaining % (segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample()) == 0;
-        };
-        // Sample count: the one whose trace length divides the data into whole traces, the
-        // binary header's first. When the first trace header says otherwise, the traces may
-        // differ in length: that is so when their own counts lead exactly to the end.
-        const std::uint32_t fixed = fits(binarySamples)    ? binarySamples
-                                    : fits(l.traceSamples) ? l.traceSamples
-                                                           : 0;
-        if (fixed && fixed == l.traceSamples) l.samples = fixed;
-        else if (walkVariableLengths(r, offset, l.offsets, l.counts))
-            l.samples = *std::max_element(l.counts.begin(), l.counts.end());
-        else if (fixed) l.samples = fixed;
-        else {
-            const std::uint32_t n = binarySamples ? binarySamples : l.traceSamples;
-            if (n == 0) {
-                l.error = path +
-                          " is not a usable SEG-Y file: the binary header and the first "
-                          "trace header both give 0 samples per trace";
-                return l;
-            }
-            const std::uint64_t traceBytes =
-                segyTraceHeaderSize + std::uint64_t(n) * r.bytesPerSample();
-            const std::uint64_t whole = remaining / traceBytes;
-            l.error = path + " is truncated or damaged: after " + std::to_string(whole) +
-                      " whole traces of " + std::to_string(n) + " samples (" +
-                      describeSize(traceBytes) + " each) " +
-                      describeSize(remaining - whole * traceBytes) + " remain, less than a trace";
-        }
-        return l;
-    };
-
-    const int extended = r.binary_.number_of_extended_Textual_files;
+Status SegyReader::findTraces() {
+    const int extended = binary_.number_of_extended_Textual_files;
     if (extended < -1)
-        return R::failure(path + " is damaged: the binary header announces " +
-                          std::to_string(extended) + " extended textual headers");
-    Layout layout = attempt(extended);
-    if (!layout.error.empty() && extended != 0) {
+        return Status::failure(path_ + " is damaged: the binary header announces " +
+                               std::to_string(extended) + " extended textual headers");
+    auto layout = layoutWith(extended);
+    if (!layout && extended != 0) {
         // Revision 0 left these bytes unassigned and some writers put other things there: a
         // file that only makes sense without extended headers is read so.
-        Layout plain = attempt(0);
-        if (!plain.error.empty()) return R::failure(layout.error);
-        r.warnings_.push_back("the binary header announces " + std::to_string(extended) +
-                              " extended textual headers, but the file is whole traces only "
-                              "without them: read without");
+        auto plain = layoutWith(0);
+        if (!plain) return Status::failure(layout.error());
+        warnings_.push_back("the binary header announces " + std::to_string(extended) +
+                            " extended textual headers, but the file is whole traces only "
+                            "without them: read without");
         layout = std::move(plain);
-    } else if (!layout.error.empty()) {
-        return R::failure(layout.error);
+    } else if (!layout) {
+        return Status::failure(layout.error());
     }
-    r.text_ = std::move(layout.text);
-    r.dataOffset_ = layout.offset;
-    r.samples_ = layout.samples;
-    r.offsets_ = std::move(layout.offsets);
-    r.counts_ = std::move(layout.counts);
-    const std::uint32_t traceSamples = layout.traceSamples, traceInterval = layout.traceInterval;
-    const std::uint64_t remaining = r.fileSize_ - r.dataOffset_;
+    text_ = std::move(layout->text);
+    dataOffset_ = layout->offset;
+    samples_ = layout->samples;
+    offsets_ = std::move(layout->offsets);
+    counts_ = std::move(layout->counts);
+    noteHeaderDisagreements(layout->traceSamples, layout->traceInterval);
+    traces_ = variableLength()
+                  ? offsets_.size()
+                  : (fileSize_ - dataOffset_) /
+                        (segyTraceHeaderSize + std::uint64_t(samples_) * bytesPerSample());
+    return {};
+}
 
-    const std::string proves = "; the file size fits " + std::to_string(r.samples_);
-    if (r.variableLength()) {
-        const auto [lo, hi] = std::minmax_element(r.counts_.begin(), r.counts_.end());
-        r.warnings_.push_back("the traces differ in length (" + std::to_string(*lo) + " to " +
-                              std::to_string(*hi) + " samples; the binary header gives " +
-                              std::to_string(binarySamples) +
-                              "): each trace is read with its own header's sample count");
-    } else if (binarySamples != r.samples_)
-        r.warnings_.push_back("the binary header gives " + std::to_string(binarySamples) +
-                              " samples per trace, the first trace header " +
-                              std::to_string(traceSamples) + proves + ", which is used");
-    else if (traceSamples != r.samples_)
-        r.warnings_.push_back("the first trace header gives " + std::to_string(traceSamples) +
-                              " samples per trace, the binary header " +
-                              std::to_string(binarySamples) + proves + ", which is used");
+void SegyReader::noteHeaderDisagreements(std::uint32_t traceSamples, std::uint32_t traceInterval) {
+    const std::uint32_t binarySamples = binary_.number_of_samples_per_data_trace;
+    const std::uint32_t binaryInterval = binary_.sample_interval_in_microseconds;
+    const std::string proves = "; the file size fits " + std::to_string(samples_);
+    if (variableLength()) {
+        const auto [lo, hi] = std::minmax_element(counts_.begin(), counts_.end());
+        warnings_.push_back("the traces differ in length (" + std::to_string(*lo) + " to " +
+                            std::to_string(*hi) + " samples; the binary header gives " +
+                            std::to_string(binarySamples) +
+                            "): each trace is read with its own header's sample count");
+    } else if (binarySamples != samples_)
+        warnings_.push_back("the binary header gives " + std::to_string(binarySamples) +
+                            " samples per trace, the first trace header " +
+                            std::to_string(traceSamples) + proves + ", which is used");
+    else if (traceSamples != samples_)
+        warnings_.push_back("the first trace header gives " + std::to_string(traceSamples) +
+                            " samples per trace, the binary header " +
+                            std::to_string(binarySamples) + proves + ", which is used");
 
     // Sample interval: the file size cannot prove it, so the binary header's when it has one.
-    r.intervalUsec_ = binaryInterval ? binaryInterval : traceInterval;
-    if (r.intervalUsec_ == 0)
-        r.warnings_.push_back(
+    intervalUsec_ = binaryInterval ? binaryInterval : traceInterval;
+    if (intervalUsec_ == 0)
+        warnings_.push_back(
             "neither the binary header nor the first trace header gives a sample "
             "interval: trace times cannot be computed");
     else if (binaryInterval != traceInterval)
-        r.warnings_.push_back("the binary header gives a sample interval of " +
-                              std::to_string(binaryInterval) + " us, the first trace header " +
-                              std::to_string(traceInterval) + " us; using " +
-                              std::to_string(r.intervalUsec_) + " us");
+        warnings_.push_back("the binary header gives a sample interval of " +
+                            std::to_string(binaryInterval) + " us, the first trace header " +
+                            std::to_string(traceInterval) + " us; using " +
+                            std::to_string(intervalUsec_) + " us");
+}
 
-    r.traces_ =
-        r.variableLength()
-            ? r.offsets_.size()
-            : remaining / (segyTraceHeaderSize + std::uint64_t(r.samples_) * r.bytesPerSample());
+Result<SegyReader> SegyReader::open(const std::string& path) {
+    using R = Result<SegyReader>;
+    SegyReader r;
+    if (auto opened = r.openFile(path); !opened) return R::failure(opened.error());
+    std::vector<std::uint8_t> head(fileHeaderSize);
+    if (!r.readAt(0, head.data(), head.size())) return R::failure("cannot read " + path);
+    if (auto headers = r.readFileHeaders(head.data()); !headers) return R::failure(headers.error());
+    if (auto traces = r.findTraces(); !traces) return R::failure(traces.error());
     return r;
 }
 
@@ -416,19 +395,18 @@ Result<std::size_t> SegyReader::readSamples(std::uint64_t index, std::uint32_t f
     const bool be = bigEndian_;
     switch (format_) {
     case IbmFloat:
-        for (std::uint32_t i = 0; i < count; ++i) out[i] = ibmToDouble(word32(p + 4 * i, be));
+        for (std::uint32_t i = 0; i < count; ++i)
+            out[i] = ibmToDouble(readWord<std::uint32_t>(p + 4 * i, be));
         break;
     case Int32:
-        for (std::uint32_t i = 0; i < count; ++i)
-            out[i] = static_cast<std::int32_t>(word32(p + 4 * i, be));
+        for (std::uint32_t i = 0; i < count; ++i) out[i] = readWord<std::int32_t>(p + 4 * i, be);
         break;
     case Int16:
-        for (std::uint32_t i = 0; i < count; ++i)
-            out[i] = static_cast<std::int16_t>(word16(p + 2 * i, be));
+        for (std::uint32_t i = 0; i < count; ++i) out[i] = readWord<std::int16_t>(p + 2 * i, be);
         break;
     case IeeeFloat:
         for (std::uint32_t i = 0; i < count; ++i)
-            out[i] = std::bit_cast<float>(word32(p + 4 * i, be));
+            out[i] = std::bit_cast<float>(readWord<std::uint32_t>(p + 4 * i, be));
         break;
     case Int8:
         for (std::uint32_t i = 0; i < count; ++i) out[i] = static_cast<std::int8_t>(p[i]);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/status.h"
 #include "model/binary_file_header.h"
 #include "model/binary_trace.h"
 #include "model/jpeg2000_segy.h"
@@ -70,17 +71,38 @@ public:
                                     double* out) const;
 
 private:
+    // Where the traces start and how long they are, for one count of extended textual headers.
+    struct Layout {
+        TextualFileHeader text;  // the file's textual header and the extended ones
+        std::uint64_t offset = 0;
+        std::uint32_t samples = 0, traceSamples = 0, traceInterval = 0;
+        // Traces of differing lengths: where each starts and its own sample count.
+        std::vector<std::uint64_t> offsets;
+        std::vector<std::uint16_t> counts;
+    };
+
     SegyReader() = default;
-    bool readAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+    // The steps of open: the file itself; byte order, binary and first textual header; the
+    // traces (trying without the announced extended headers when only that fits).
+    Status openFile(const std::string& path);
+    Status readFileHeaders(const std::uint8_t* head);
+    Status findTraces();
+    Result<Layout> layoutWith(int extendedHeaders) const;
+    Status readExtendedTextHeaders(int extended, Layout& layout) const;
+    Status chooseSampleCount(Layout& layout) const;
+    // Says where the headers disagree with what was chosen, and picks the sample interval.
+    void noteHeaderDisagreements(std::uint32_t traceSamples, std::uint32_t traceInterval);
+    [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t size) const;
     std::uint64_t traceOffset(std::uint64_t index) const;
-    static bool walkVariableLengths(const SegyReader& r, std::uint64_t offset,
-                                    std::vector<std::uint64_t>& offsets,
-                                    std::vector<std::uint16_t>& counts);
+    [[nodiscard]] static bool walkVariableLengths(const SegyReader& r, std::uint64_t offset,
+                                                  std::vector<std::uint64_t>& offsets,
+                                                  std::vector<std::uint16_t>& counts);
 
     std::string path_;
     int fd_ = -1;
     std::uint64_t fileSize_ = 0;
     bool bigEndian_ = true;
+    bool ebcdic_ = false;
     TextualFileHeader text_;
     BinaryFileHeader binary_;
     Format format_ = IbmFloat;
