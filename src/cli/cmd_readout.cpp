@@ -1,12 +1,11 @@
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "args.h"
 #include "command.h"
+#include "common/parse_number.h"
 #include "common/sound_speed.h"
 #include "container/header_record_reader.h"
 #include "navigation/navigation_store.h"
@@ -38,12 +37,9 @@ const char* const kHelp =
     "Exit status: 0 on success, 1 when the file cannot be read or the click misses the\n"
     "traces, 2 on wrong usage.\n";
 
-bool parseNumber(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return errno == 0 && end == s.c_str() + s.size() && std::isfinite(v);
+// Numbers as C's strtod reads them, finite and within range.
+std::optional<double> number(const std::string& s) {
+    return ov::parseNumber<double>(s, {.leadingSpace = ov::cSpace, .hexFloat = true});
 }
 
 int usage(const std::string& why) { return ov::cli::usageError("readout", why); }
@@ -54,31 +50,29 @@ int runReadout(const std::vector<std::string>& args) {
     double soundSpeed = ov::defaultSoundSpeed;
     auto option = [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<int> {
         if (all[i] == "--sound-speed") {
-            if (i + 1 >= all.size() || !parseNumber(all[i + 1], soundSpeed) || !(soundSpeed > 0))
-                return usage("--sound-speed needs a speed in m/s above 0");
+            const auto v = i + 1 < all.size() ? number(all[i + 1]) : std::nullopt;
+            if (!v || !(*v > 0)) return usage("--sound-speed needs a speed in m/s above 0");
+            soundSpeed = *v;
             ++i;
             return std::nullopt;
         }
         if (all[i] != "--zone") return ov::cli::unknownOption("readout", all[i]);
-        double z;
-        if (i + 1 >= all.size() || !parseNumber(all[i + 1], z) || z != std::floor(z) || z < -60 ||
-            z > 60)
+        const auto z = i + 1 < all.size() ? number(all[i + 1]) : std::nullopt;
+        if (!z || *z != std::floor(*z) || *z < -60 || *z > 60)
             return usage("--zone needs a whole number from -60 to 60");
-        zone = static_cast<int>(z);
+        zone = static_cast<int>(*z);
         ++i;
         return std::nullopt;
     };
     // Chart times are negative: a number is a value, never an option.
-    auto isNumber = [](const std::string& a) {
-        double ignored;
-        return parseNumber(a, ignored);
-    };
+    auto isNumber = [](const std::string& a) { return number(a).has_value(); };
     if (auto stop = ov::cli::readArgs("readout", kHelp, args, positional, option, isNumber))
         return *stop;
     if (positional.size() != 3) return usage("give FILE X Y");
-    double x, y;
-    if (!parseNumber(positional[1], x)) return usage("X is not a number: '" + positional[1] + "'");
-    if (!parseNumber(positional[2], y)) return usage("Y is not a number: '" + positional[2] + "'");
+    const auto x = number(positional[1]);
+    if (!x) return usage("X is not a number: '" + positional[1] + "'");
+    const auto y = number(positional[2]);
+    if (!y) return usage("Y is not a number: '" + positional[2] + "'");
 
     auto record = ov::readHeaderRecord(positional[0]);
     if (!record) {
@@ -89,7 +83,7 @@ int runReadout(const std::vector<std::string>& args) {
     // What the navigation lacks, the readout and its GGA problem say themselves.
     (void)store.RefreshNav(*record, positional[0]);
     (void)store.setZone(zone);  // checked above
-    const auto readout = ov::traceReadout(&*record, store, x, y, soundSpeed);
+    const auto readout = ov::traceReadout(&*record, store, *x, *y, soundSpeed);
     if (!readout) {
         const auto n = record->FileInfo && record->FileInfo->bounding_box
                            ? record->FileInfo->bounding_box->number_of_traces

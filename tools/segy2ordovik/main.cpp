@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/parse_number.h"
 #include "common/version.h"
 #include "segy/segy_converter.h"
 
@@ -51,19 +52,22 @@ const char* const usage =
 volatile std::sig_atomic_t interrupted = 0;
 void onSignal(int) { interrupted = 1; }
 
+// Numbers as C's strtol and strtod read them; the options check their ranges.
 bool parseInt(const char* text, int& out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || v < -1000000 || v > 1000000) return false;
-    out = static_cast<int>(v);
+    const auto v = ov::parseNumber<long>(text, {.leadingSpace = ov::cSpace});
+    if (!v || *v < -1000000 || *v > 1000000) return false;
+    out = static_cast<int>(*v);
     return true;
 }
 
 bool parseDouble(const char* text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return end != text && !*end;
+    const auto v = ov::parseNumber<double>(text, {.leadingSpace = ov::cSpace,
+                                                  .specials = ov::NumberForms::Specials::C,
+                                                  .hexFloat = true,
+                                                  .underflowToZero = true,
+                                                  .overflowToInfinity = true});
+    if (v) out = *v;
+    return v.has_value();
 }
 
 int commandLineError(const std::string& message) {

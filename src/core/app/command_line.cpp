@@ -1,28 +1,17 @@
 #include "app/command_line.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
+
+#include "common/parse_number.h"
 
 namespace ov {
 
 std::optional<double> parseDecimal(const std::string& text, char localeDecimalPoint) {
-    std::size_t first = text.find_first_not_of(" \t");
-    std::size_t last = text.find_last_not_of(" \t");
-    if (first == std::string::npos) return std::nullopt;
-    std::string s = text.substr(first, last - first + 1);
-    if (localeDecimalPoint != '.') {
-        // Only one kind of separator may appear, so "1.500,5" is not silently misread.
-        if (s.find('.') != std::string::npos && s.find(localeDecimalPoint) != std::string::npos)
-            return std::nullopt;
-        for (char& c : s)
-            if (c == localeDecimalPoint) c = '.';
-    }
-    if (!s.empty() && s[0] == '+') s.erase(0, 1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
+    // Only one kind of separator may appear, so "1.500,5" is not silently misread.
+    return parseNumber<double>(
+        text,
+        {.leadingSpace = " \t", .trailingSpace = " \t", .otherDecimalPoint = localeDecimalPoint});
 }
 
 std::string commandLineUsage(const std::string& programName) {

@@ -1,64 +1,23 @@
 #include "app/snapshot_metadata.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "app/batch_frames.h"
+#include "container/xml_value.h"
 
 namespace ov {
 
 std::string xmlDoubleText(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    if (value == 0) return std::signbit(value) ? "-0" : "0";
-    char buf[64];
-    // Shortest round-trip digits in scientific form, then laid out as fixed or exponent text.
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    const auto ePos = sci.find('e');
-    std::string mantissa = sci.substr(0, ePos);
-    const int exponent = std::atoi(sci.c_str() + ePos + 1);
-    const bool negative = mantissa[0] == '-';
-    if (negative) mantissa.erase(0, 1);
-    std::string digits;
-    for (char c : mantissa)
-        if (c != '.') digits += c;
-    std::string out = negative ? "-" : "";
-    if (exponent < -4 || exponent >= 15) {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        char exp[16];
-        std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        return out + exp;
-    }
-    if (exponent < 0)
-        return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= intDigits)
-        return out + digits + std::string(intDigits - digits.size(), '0');
-    return out + digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+    std::string text;
+    appendDouble(text, value);
+    return text;
 }
 
 namespace {
-
-std::optional<double> readDouble(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    if (text == "INF") return HUGE_VAL;
-    if (text == "-INF") return -HUGE_VAL;
-    if (text == "NaN") return std::nan("");
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
-}
 
 std::string_view localName(const char* name) {
     std::string_view n(name);
@@ -116,8 +75,7 @@ Result<snapshotMetadata> parseSnapshotMetadata(std::string_view document) {
     snapshotMetadata r;
     std::string bad;
     auto number = [&](pugi::xml_node n, double& out) {
-        if (auto v = readDouble(n.text().get())) out = *v;
-        else bad = n.name();
+        if (!parseDouble(n.text().get(), out)) bad = n.name();
     };
     for (auto child : root.children()) {
         if (child.type() != pugi::node_element) continue;
@@ -139,10 +97,7 @@ Result<snapshotMetadata> parseSnapshotMetadata(std::string_view document) {
             for (auto f : child.children()) {
                 const auto fn = localName(f.name());
                 if (fn == "tracenumber") {
-                    const std::string_view t = f.text().get();
-                    const auto [end, ec] =
-                        std::from_chars(t.data(), t.data() + t.size(), p.tracenumber);
-                    if (ec != std::errc() || end != t.data() + t.size()) bad = "tracenumber";
+                    if (!parseInt(f.text().get(), p.tracenumber)) bad = "tracenumber";
                 } else if (fn == "x") number(f, p.x);
                 else if (fn == "y") number(f, p.y);
             }

@@ -59,8 +59,8 @@ struct TraceSpan {
 };
 TraceSpan snapshotTraceSpan(double minTrace, double maxTrace, std::size_t traceHeaderCount);
 
-// Floating-point text that reads back to the same value: shortest digits, point, exponent form
-// (1E-05) for magnitudes below 1E-04 or from 1E+15, INF, -INF and NaN.
+// Floating-point text of the sidecar: the XML value form of the header record (shortest digits
+// that read back the same, exponent form such as 1E-05 and 1.5E+20, INF, -INF and NaN).
 std::string xmlDoubleText(double value);
 
 }  // namespace ov

@@ -52,8 +52,9 @@ void appendFloating(std::string& out, F v, int minPrecision) {
     int n = 0;
     for (; p < r.ptr && *p != 'e'; ++p)
         if (*p != '.') digits[n++] = *p;
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    const int exponent =
+        parseNumber<int>(std::string_view(p + 1, static_cast<std::size_t>(r.ptr - p - 1)))
+            .value_or(0);
     const int scale = exponent + 1;  // digits before the decimal point
     const int maxDigits = std::max(n, minPrecision);
     if (scale > maxDigits || scale < -3) {
@@ -81,60 +82,11 @@ void appendFloating(std::string& out, F v, int minPrecision) {
     }
 }
 
-// Decimal exponent of the leading significant digit of a decimal text (no sign), used only to
-// tell an overflow from an underflow when from_chars reports the value out of range.
-long leadingExponent(std::string_view t) {
-    long intDigits = 0, leadingFractionZeros = 0;
-    bool seenNonZero = false, inFraction = false;
-    std::size_t i = 0;
-    for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
-        char c = t[i];
-        if (c == '.') {
-            inFraction = true;
-        } else if (!inFraction) {
-            if (c != '0' || seenNonZero) seenNonZero = true, ++intDigits;
-        } else if (!seenNonZero) {
-            if (c == '0') ++leadingFractionZeros;
-            else seenNonZero = true;
-        }
-    }
-    long e = 0;
-    if (i < t.size()) {
-        std::string_view ex = t.substr(i + 1);
-        if (!ex.empty() && ex.front() == '+') ex.remove_prefix(1);
-        auto r = std::from_chars(ex.data(), ex.data() + ex.size(), e);
-        if (r.ec == std::errc::result_out_of_range) e = ex.front() == '-' ? -100000 : 100000;
-    }
-    return intDigits > 0 ? intDigits - 1 + e : -(leadingFractionZeros + 1) + e;
-}
-
 template <class F>
 bool parseFloating(std::string_view text, F& v) {
-    text = trimXmlSpace(text);
-    if (text == "INF" || text == "+INF" || text == "Infinity" || text == "+Infinity")
-        return v = std::numeric_limits<F>::infinity(), true;
-    if (text == "-INF" || text == "-Infinity") return v = -std::numeric_limits<F>::infinity(), true;
-    if (text == "NaN") return v = std::numeric_limits<F>::quiet_NaN(), true;
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return false;
-    }
-    bool negative = !text.empty() && text.front() == '-';
-    std::string_view body = negative ? text.substr(1) : text;
-    // from_chars would also take inf/nan spellings; only digits or a point may start a number.
-    if (body.empty() || !(body.front() == '.' || (body.front() >= '0' && body.front() <= '9')))
-        return false;
-    F parsed{};
-    auto r = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (r.ptr != text.data() + text.size()) return false;
-    if (r.ec == std::errc::result_out_of_range) {
-        if (leadingExponent(body) >= 0) return false;  // too large for the type
-        parsed = negative ? -F(0) : F(0);              // below the smallest value: rounds to 0
-    } else if (r.ec != std::errc()) {
-        return false;
-    }
-    v = parsed;
-    return true;
+    const auto parsed = parseNumber<F>(text, xmlNumberForms);
+    if (parsed) v = *parsed;
+    return parsed.has_value();
 }
 
 constexpr std::int64_t dayOfYearOne = daysFromCivil(1, 1, 1);

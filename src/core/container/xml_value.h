@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/parse_number.h"
 #include "model/date_time.h"
 
 namespace ov {
@@ -18,7 +19,7 @@ namespace ov {
 std::string_view trimXmlSpace(std::string_view s);
 
 inline void appendBool(std::string& out, bool v) { out += v ? "true" : "false"; }
-bool parseBool(std::string_view text, bool& v);  // true/false, also 1/0
+[[nodiscard]] bool parseBool(std::string_view text, bool& v);  // true/false, also 1/0
 
 template <class Int>
 void appendInt(std::string& out, Int v) {
@@ -29,22 +30,10 @@ void appendInt(std::string& out, Int v) {
 
 // Decimal digits with an optional sign; refuses text outside the type's range.
 template <class Int>
-bool parseInt(std::string_view text, Int& v) {
-    text = trimXmlSpace(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return false;
-    }
-    if (text.empty()) return false;
-    if constexpr (std::is_unsigned_v<Int>) {
-        // from_chars refuses "-0"; accept it as 0 like any other reader of the type would.
-        if (text == "-0") return v = 0, true;
-    }
-    Int parsed{};
-    auto r = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
-    v = parsed;
-    return true;
+[[nodiscard]] bool parseInt(std::string_view text, Int& v) {
+    const auto parsed = parseNumber<Int>(text, xmlNumberForms);
+    if (parsed) v = *parsed;
+    return parsed.has_value();
 }
 
 // Floating point: the shortest digits that read back to exactly the same value. Fixed
@@ -56,18 +45,18 @@ void appendDouble(std::string& out, double v);
 void appendFloat(std::string& out, float v);
 // Accepts the forms above, any other decimal or exponent form, a leading '+', and the
 // specials INF, +INF, -INF, NaN, Infinity, -Infinity. Refuses values beyond the type's range.
-bool parseDouble(std::string_view text, double& v);
-bool parseFloat(std::string_view text, float& v);
+[[nodiscard]] bool parseDouble(std::string_view text, double& v);
+[[nodiscard]] bool parseFloat(std::string_view text, float& v);
 
 // XML Schema dateTime: yyyy-mm-ddThh:mm:ss[.fffffff][Z|+hh:mm|-hh:mm]; the fraction is written
 // only when non-zero, without trailing zeros; the zone is written as it was read.
 void appendDateTime(std::string& out, const DateTime& v);
 // Up to 7 fraction digits are exact; more are rounded to the nearest 100 ns. Years 1-9999.
-bool parseDateTime(std::string_view text, DateTime& v);
+[[nodiscard]] bool parseDateTime(std::string_view text, DateTime& v);
 
 // Standard base64 with '=' padding and no line breaks; the reader skips XML whitespace.
 void appendBase64(std::string& out, const std::vector<std::uint8_t>& bytes);
-bool parseBase64(std::string_view text, std::vector<std::uint8_t>& bytes);
+[[nodiscard]] bool parseBase64(std::string_view text, std::vector<std::uint8_t>& bytes);
 
 // Element text with the XML escapes: & < > always; CR and other control characters as
 // character references so that they survive the parser's line-end normalisation.

@@ -1,7 +1,8 @@
 #include "viewer/render_request.h"
 
 #include <cmath>
-#include <cstdlib>
+
+#include "common/parse_number.h"
 
 namespace ov {
 
@@ -17,11 +18,14 @@ const char* const renderUsage =
     "  --reverse       show the line in the opposite direction\n";
 
 namespace {
+// C's forms, as strtod reads them, finite only: a value below the smallest magnitude is 0.
+constexpr NumberForms argumentForms{
+    .leadingSpace = cSpace, .hexFloat = true, .underflowToZero = true};
+
 bool number(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(v);
+    const auto parsed = parseNumber<double>(s, argumentForms);
+    if (parsed) v = *parsed;
+    return parsed.has_value();
 }
 }  // namespace
 
