@@ -1,12 +1,11 @@
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "args.h"
 #include "command.h"
+#include "common/parse_number.h"
 #include "image/image_writer.h"
 #include "image/ordovik.h"
 
@@ -38,13 +37,11 @@ const char* const kHelp =
     "Exit status: 0 on success, 1 when the file cannot be opened or decoded or the output\n"
     "cannot be written (nothing is left behind then), 2 on wrong usage.\n";
 
+// A whole number from lo to hi, as C's strtoll reads it.
 bool parseInt(const std::string& s, long long lo, long long hi, long long& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno || *end || v < lo || v > hi) return false;
-    out = v;
+    const auto v = ov::parseNumber<long long>(s, {.leadingSpace = ov::cSpace});
+    if (!v || *v < lo || *v > hi) return false;
+    out = *v;
     return true;
 }
 
@@ -53,6 +50,11 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }
 
 int usage(const std::string& message) { return ov::cli::usageError("decode", message); }
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "ordovik decode: %s\n", message.c_str());
+    return 1;
+}
 
 int runDecode(const std::vector<std::string>& args) {
     if (ov::cli::wantsHelp(args)) {
@@ -100,10 +102,7 @@ int runDecode(const std::vector<std::string>& args) {
     else return usage("the output must end in .png, .pgm or .f32");
 
     ov::ordovik decoder;
-    if (!decoder.open(file)) {
-        std::fprintf(stderr, "ordovik decode: %s\n", decoder.last_error().c_str());
-        return 1;
-    }
+    if (!decoder.open(file)) return fail(decoder.last_error());
     if (region) decoder.roi = *region;
     decoder.discard_levels(level ? static_cast<std::int32_t>(*level) : decoder.discard_levels());
     if (level && *level > decoder.number_of_dwt_levels())
@@ -112,34 +111,20 @@ int runDecode(const std::vector<std::string>& args) {
                      decoder.number_of_dwt_levels(), decoder.discard_levels());
     const int used = decoder.discard_levels();
 
+    const std::string noSamples = "the region holds no samples at level " + std::to_string(used);
     ov::Result<std::uint64_t> written = std::uint64_t{0};
     if (format == Format::F32) {
         auto window = decoder.get_current_window_data();
-        if (!window) {
-            std::fprintf(stderr, "ordovik decode: %s\n", window.error().c_str());
-            return 1;
-        }
-        if (window->empty()) {
-            std::fprintf(stderr, "ordovik decode: the region holds no samples at level %d\n", used);
-            return 1;
-        }
+        if (!window) return fail(window.error());
+        if (window->empty()) return fail(noSamples);
         written = ov::writeF32(out, *window);
     } else {
         auto bitmap = decoder.bitmap();
-        if (!bitmap) {
-            std::fprintf(stderr, "ordovik decode: %s\n", bitmap.error().c_str());
-            return 1;
-        }
-        if (bitmap->empty()) {
-            std::fprintf(stderr, "ordovik decode: the region holds no samples at level %d\n", used);
-            return 1;
-        }
+        if (!bitmap) return fail(bitmap.error());
+        if (bitmap->empty()) return fail(noSamples);
         written = format == Format::Png ? ov::writePng(out, *bitmap) : ov::writePgm(out, *bitmap);
     }
-    if (!written) {
-        std::fprintf(stderr, "ordovik decode: %s\n", written.error().c_str());
-        return 1;
-    }
+    if (!written) return fail(written.error());
     std::printf("level %d: %d x %d at (%d, %d)\n", used, decoder.roi.width, decoder.roi.height,
                 decoder.roi.x, decoder.roi.y);
     std::printf("amplitudes %g to %g (scale %g)\n", static_cast<double>(decoder.xmin),

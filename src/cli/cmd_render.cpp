@@ -1,6 +1,7 @@
 // `ordovik render`: one view of a section as the viewer shows it. Drawing the chart needs Qt,
-// which the `ordovik` command does not link, so the work is handed to `ordovik-render` (built
-// with the viewer, installed beside this program), on Qt's offscreen platform.
+// which the `ordovik` command does not link, so the work (the arguments included) is handed to
+// `ordovik-render` (built with the viewer, installed beside this program), on Qt's offscreen
+// platform.
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,16 +29,7 @@ int runRender(const std::vector<std::string>& args) {
         std::fputs(ov::renderUsage, stdout);
         return 0;
     }
-    auto request = ov::parseRenderRequest(args);
-    if (!request) {
-        std::fprintf(stderr, "ordovik render: %s\n\n%s", request.error().c_str(), ov::renderUsage);
-        return 2;
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(request->input, ec)) {
-        std::fprintf(stderr, "ordovik render: cannot read %s\n", request->input.c_str());
-        return 1;
-    }
+    // The renderer reads the arguments and the file and says what is wrong with them.
     const auto exe = renderer();
     if (exe.empty() || access(exe.c_str(), X_OK) != 0) {
         std::fprintf(stderr,

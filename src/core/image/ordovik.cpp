@@ -71,14 +71,13 @@ Result<WindowSamples> ordovik::get_current_window_data() {
     // The level chosen on open may exceed the levels the file has; the library cannot discard
     // more than those, so the decode stops at the coarsest level there is.
     const int discard = std::min(discard_levels_, number_of_dwt_levels_);
-    auto region =
-        Jp2Adapter::decodeNormalised(ordovik_file_name_, {roi.x, roi.y, roi.width, roi.height},
-                                     discard, buffer, memory_limit_, threads_);
+    auto region = Jp2Adapter::decodeNormalised(ordovik_file_name_, roi, discard, buffer,
+                                               memory_limit_, threads_);
     if (!region) {
         last_error_ = region.error();
         return Result<WindowSamples>::failure(region.error());
     }
-    roi = {region->x, region->y, region->width, region->height};
+    roi = *region;
 
     // Amplitude scale from the header record. A record without a usable gain or bit depth
     // would scale by infinity or zero; such files are scaled like plain JP2 files.

@@ -5,6 +5,7 @@
 
 #include "common/result.h"
 #include "image/grey_bitmap.h"
+#include "image/jp2_adapter.h"
 #include "image/window_samples.h"
 #include "model/jpeg2000_segy.h"
 
@@ -12,13 +13,7 @@ namespace ov {
 
 // A rectangle of the section image: on the full-resolution canvas before a decode, at the
 // reduced resolution after it.
-struct Roi {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    friend bool operator==(const Roi&, const Roi&) = default;
-};
+using Roi = Jp2Region;
 
 // A 32-bit image drawn by the caller (4 bytes per pixel in memory order B, G, R, A), seen
 // without copying.
