@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "container/jpeg2000_manage.h"
@@ -440,6 +446,48 @@ TEST_F(ConvertTest, ACancelledConversionLeavesNothingBehind) {
     }
 }
 
+// The disk refuses the header record (a file size limit just past the codestream stands in for
+// a full disk): the conversion fails with a message and leaves neither output nor temporary
+// file behind.
+TEST_F(ConvertTest, AHeaderRecordTheDiskRefusesFailsTheConversionWithoutOutput) {
+    test::SyntheticSegy synth;
+    ASSERT_TRUE(test::writeSyntheticSegy(file("in.sgy"), synth));
+    SegyConvertOptions o;
+    o.threads = 1;
+    ASSERT_TRUE(convertSegyToOrdovik(file("in.sgy"), file("whole.jp2"), o).ok());
+    std::uint32_t sxmlAt = 0;
+    for (const auto& box : readBack(file("whole.jp2")).boxes)
+        if (box.box_label == "sxml") sxmlAt = box.position;
+    ASSERT_GT(sxmlAt, 0u);
+    fs::remove(file("whole.jp2"));
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
+        const rlimit limit{sxmlAt + 8, sxmlAt + 8};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto r = convertSegyToOrdovik(file("in.sgy"), file("out.jp2"), o);
+        const std::string message = r ? std::string() : r.error();
+        if (::write(pipeFds[1], message.data(), message.size()) < 0) ::_exit(3);
+        ::_exit(r ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the conversion must fail";
+    EXPECT_NE(message.find("cannot write the header record"), std::string::npos) << message;
+    EXPECT_EQ(folder(), std::set<std::string>{"in.sgy"});
+}
+
 // ---- The command ----------------------------------------------------------------------------
 
 namespace {
@@ -535,6 +583,49 @@ TEST_F(ConvertTest, TheCommandConvertsQuietlyOffATerminalAndExplainsItself) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Usage: segy2ordovik IN.sgy OUT.jp2"), std::string::npos);
     EXPECT_NE(r.out.find("--rate"), std::string::npos);
+}
+
+// Killed at any moment while it replaces an output, the converter leaves the old file or the
+// whole new one, never a part: it works in a temporary file, flushed before the rename.
+TEST_F(ConvertTest, AConverterKilledAtAnyMomentLeavesTheOldOrTheWholeNewFile) {
+    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not built";
+    test::SyntheticSegy synth;
+    synth.format = 1;
+    synth.traces = 2000;
+    synth.samples = 500;
+    ASSERT_TRUE(test::writeSyntheticSegy(file("in.sgy"), synth));
+    SegyConvertOptions o;
+    o.threads = 1;
+    o.levels = 2;  // unlike the command's default: the old file differs from the new one
+    ASSERT_TRUE(convertSegyToOrdovik(file("in.sgy"), file("old.jp2"), o).ok());
+    const std::string old = readFile(file("old.jp2"));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(
+        runTool(file("in.sgy") + " " + file("out.jp2") + " --force -q --threads 1", dir_).status,
+        0);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    const std::string fresh = readFile(file("out.jp2"));
+    ASSERT_TRUE(fresh != old) << "the old file must differ to tell the two apart";
+
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(
+            fs::copy_file(file("old.jp2"), file("out.jp2"), fs::copy_options::overwrite_existing));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string in = file("in.sgy"), out = file("out.jp2");
+            ::execl(tool.c_str(), tool.c_str(), in.c_str(), out.c_str(), "--force", "-q",
+                    "--threads", "1", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(whole * k / 7);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string now = readFile(file("out.jp2"));
+        EXPECT_TRUE(now == old || now == fresh) << "a part of a file was left as the output";
+    }
 }
 
 TEST_F(ConvertTest, TheHeadersOfEveryConvertedRealFileShowInOrdovikXml) {
