@@ -127,19 +127,18 @@ Result<std::uint64_t> writeSectionJp2(const std::string& path, const SectionPara
     o.tlm = p.tlm;
     o.precincts = p.precincts;
     o.threads = p.threads;
-    return encodeJp2(path, p.width, p.height, o,
-                     [&p](int x, int y, int w, int h, std::int32_t* out, std::string&) {
-                         for (int c = 0; c < w; ++c) {
-                             if (p.sampleAt) {
-                                 for (int r = 0; r < h; ++r)
-                                     out[static_cast<std::size_t>(r) * w + c] =
-                                         p.sampleAt(x + c, y + r);
-                             } else {
-                                 fillColumn(p, x + c, y, h, out + c, w);
-                             }
-                         }
-                         return true;
-                     });
+    return encodeJp2(
+        path, p.width, p.height, o, [&p](int x, int y, int w, int h, std::int32_t* out) -> Status {
+            for (int c = 0; c < w; ++c) {
+                if (p.sampleAt) {
+                    for (int r = 0; r < h; ++r)
+                        out[static_cast<std::size_t>(r) * w + c] = p.sampleAt(x + c, y + r);
+                } else {
+                    fillColumn(p, x + c, y, h, out + c, w);
+                }
+            }
+            return {};
+        });
 }
 
 JPEG2000_SEGY makeHeaderRecord(const OrdovikFileParams& p) {

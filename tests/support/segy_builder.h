@@ -32,7 +32,7 @@ struct SyntheticSegy {
 };
 
 // Writes the file; answers false (and leaves what was written) when the disk refuses.
-bool writeSyntheticSegy(const std::string& path, const SyntheticSegy& synth);
+[[nodiscard]] bool writeSyntheticSegy(const std::string& path, const SyntheticSegy& synth);
 
 // The default amplitude pattern and the value a sample takes once stored in `format`.
 double defaultAmplitude(int trace, int sample);

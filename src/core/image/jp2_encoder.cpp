@@ -129,9 +129,9 @@ Status writeTiles(opj_codec_t* codec, opj_stream_t* stream, int width, int heigh
             return Status::failure("out of memory for a tile of " + std::to_string(w) + " x " +
                                    std::to_string(h));
         }
-        std::string sourceError;
-        if (!source(x, y, w, h, samples.data(), sourceError))
-            return Status::failure(sourceError.empty() ? "the sample source failed" : sourceError);
+        if (auto filled = source(x, y, w, h, samples.data()); !filled)
+            return Status::failure(filled.error().empty() ? "the sample source failed"
+                                                          : filled.error());
         unsigned char* data;
         if (bytesPerSample == 1) {
             for (std::size_t i = 0; i < n; ++i) packed[i] = static_cast<unsigned char>(samples[i]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/status.h"
 
 namespace ov {
 
@@ -31,10 +32,9 @@ struct Jp2EncodeOptions {
 };
 
 // Fills `out` with the samples of the rectangle (x, y, w, h), row-major (row = time sample,
-// w values per row), each within the options' precision and sign. Answers false to abort the
-// encode (the message set in `error`, if any, is reported).
-using Jp2SampleSource =
-    std::function<bool(int x, int y, int w, int h, std::int32_t* out, std::string& error)>;
+// w values per row), each within the options' precision and sign. A failure aborts the encode
+// with its message.
+using Jp2SampleSource = std::function<Status(int x, int y, int w, int h, std::int32_t* out)>;
 
 // Called after each tile with (tiles written, tile count); answering false aborts.
 using Jp2Progress = std::function<bool(int done, int total)>;

@@ -162,7 +162,7 @@ Jp2SampleSource sampleSource(const SegyReader& reader, const SegyImageLayout& la
                              const AmplitudeScaling& scaling, const AmplitudeRange& range,
                              std::vector<double>& buffer) {
     return [&reader, &layout, scaling, range, &buffer](int x, int y, int w, int h,
-                                                       std::int32_t* out, std::string& error) {
+                                                       std::int32_t* out) -> Status {
         std::fill(out, out + std::size_t(w) * h, scaling.toSample(0));
         for (int c = 0; c < w; ++c) {
             const std::uint64_t trace = static_cast<std::uint64_t>(x + c);
@@ -174,10 +174,7 @@ Jp2SampleSource sampleSource(const SegyReader& reader, const SegyImageLayout& la
             if (buffer.size() < std::size_t(to - from)) buffer.resize(std::size_t(to - from));
             auto n = reader.readSamples(trace, static_cast<std::uint32_t>(from),
                                         static_cast<std::uint32_t>(to - from), buffer.data());
-            if (!n) {
-                error = n.error();
-                return false;
-            }
+            if (!n) return Status::failure(n.error());
             for (std::int64_t s = from; s < to; ++s) {
                 const std::int64_t row = first + s - y;
                 double v = buffer[std::size_t(s - from)];
@@ -185,7 +182,7 @@ Jp2SampleSource sampleSource(const SegyReader& reader, const SegyImageLayout& la
                 out[std::size_t(row) * w + c] = scaling.toSample(v);
             }
         }
-        return true;
+        return {};
     };
 }
 

@@ -43,6 +43,6 @@ DateTime traceRecordingTime(const BinaryTrace& trace);
 
 // Longitude and latitude in degrees of a trace's source position when its coordinate units are
 // geographic (2 seconds of arc, 3 degrees, 4 packed DDDMMSS), after the coordinate scalar.
-bool traceGeographicPosition(const BinaryTrace& trace, double& lon, double& lat);
+[[nodiscard]] bool traceGeographicPosition(const BinaryTrace& trace, double& lon, double& lat);
 
 }  // namespace ov

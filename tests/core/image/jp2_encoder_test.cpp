@@ -35,10 +35,10 @@ bool hasMarker(const std::string& bytes, unsigned char second) {
 }
 
 Jp2SampleSource ramp() {
-    return [](int x, int y, int w, int h, std::int32_t* out, std::string&) {
+    return [](int x, int y, int w, int h, std::int32_t* out) {
         for (int r = 0; r < h; ++r)
             for (int c = 0; c < w; ++c) out[r * w + c] = ((x + c) * 7 + (y + r) * 3) % 200 - 100;
-        return true;
+        return Status();
     };
 }
 
@@ -55,9 +55,9 @@ TEST(Jp2Encoder, AsksTheSourceOncePerTileAndWritesTheMarkersAsked) {
     int progressCalls = 0;
     auto r = encodeJp2(
         dir + "/tiles.jp2", 100, 40, o,
-        [&](int x, int y, int w, int h, std::int32_t* out, std::string& e) {
+        [&](int x, int y, int w, int h, std::int32_t* out) {
             asked.push_back({x, y, w, h});
-            return ramp()(x, y, w, h, out, e);
+            return ramp()(x, y, w, h, out);
         },
         [&](int done, int total) {
             ++progressCalls;
@@ -87,9 +87,9 @@ TEST(Jp2Encoder, AsksTheSourceOncePerTileAndWritesTheMarkersAsked) {
     single.plt = false;
     std::vector<std::array<int, 4>> once;
     ASSERT_TRUE(encodeJp2(dir + "/single.jp2", 100, 40, single,
-                          [&](int x, int y, int w, int h, std::int32_t* out, std::string& e) {
+                          [&](int x, int y, int w, int h, std::int32_t* out) {
                               once.push_back({x, y, w, h});
-                              return ramp()(x, y, w, h, out, e);
+                              return ramp()(x, y, w, h, out);
                           }));
     EXPECT_EQ(once, (std::vector<std::array<int, 4>>{{0, 0, 100, 40}}));
     EXPECT_FALSE(hasMarker(readFile(dir + "/single.jp2"), 0x55));
@@ -128,12 +128,9 @@ TEST(Jp2Encoder, RefusesBadOptionsAndAbortsWithoutLeavingAFile) {
     Jp2EncodeOptions tiled;
     tiled.tileWidth = tiled.tileHeight = 8;
     const std::string path = dir + "/source-fails.jp2";
-    auto r =
-        encodeJp2(path, 32, 32, tiled, [](int x, int, int, int, std::int32_t*, std::string& e) {
-            if (x < 16) return true;
-            e = "trace 16 cannot be read";
-            return false;
-        });
+    auto r = encodeJp2(path, 32, 32, tiled, [](int x, int, int, int, std::int32_t*) {
+        return x < 16 ? Status() : Status::failure("trace 16 cannot be read");
+    });
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("trace 16 cannot be read"), std::string::npos) << r.error();
     EXPECT_FALSE(std::filesystem::exists(path));
