@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,19 +76,20 @@ int commandLineError(const std::string& message) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct CommandLine {
     ov::SegyConvertOptions options;
     std::vector<std::string> files;
     bool quiet = false;
+};
+
+// Reads the arguments into `line`; answers the status to end with at once (help, version,
+// wrong usage), or nothing.
+std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line) {
+    ov::SegyConvertOptions& options = line.options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)what;
-            return argv[++i];
-        };
+        const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (a == "-h" || a == "--help") {
             std::fputs(usage, stdout);
             return 0;
@@ -97,24 +99,24 @@ int main(int argc, char** argv) {
         } else if (a == "--lossless") {
             options.lossless = true;
         } else if (a == "--rate") {
-            const char* v = value("rate");
+            const char* v = value();
             if (!v || !parseDouble(v, options.rate))
                 return commandLineError("--rate needs a number of bits per sample");
             options.lossless = false;
         } else if (a == "--levels") {
-            const char* v = value("levels");
+            const char* v = value();
             if (!v || !parseInt(v, options.levels) || options.levels < 0)
                 return commandLineError("--levels needs a whole number from 0");
         } else if (a == "--tile") {
-            const char* v = value("tile");
+            const char* v = value();
             if (!v || !parseInt(v, options.tileSize) || options.tileSize < 0)
                 return commandLineError("--tile needs a whole number of samples");
         } else if (a == "--precision") {
-            const char* v = value("precision");
+            const char* v = value();
             if (!v || !parseInt(v, options.precision))
                 return commandLineError("--precision needs a number of bits");
         } else if (a == "--threads") {
-            const char* v = value("threads");
+            const char* v = value();
             if (!v || !parseInt(v, options.threads) || options.threads < 0)
                 return commandLineError("--threads needs a whole number");
         } else if (a == "--no-align") {
@@ -122,16 +124,21 @@ int main(int argc, char** argv) {
         } else if (a == "--force") {
             options.overwrite = true;
         } else if (a == "-q" || a == "--quiet") {
-            quiet = true;
+            line.quiet = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return commandLineError("unknown option " + a);
         } else {
-            files.push_back(a);
+            line.files.push_back(a);
         }
     }
-    if (files.size() != 2) return commandLineError("give one SEG-Y file and one output file");
+    if (line.files.size() != 2) return commandLineError("give one SEG-Y file and one output file");
+    return std::nullopt;
+}
 
-    const bool showProgress = !quiet && ::isatty(STDERR_FILENO);
+// Converts with progress on a terminal, stopping cleanly on Ctrl-C; answers the exit status.
+int convert(const CommandLine& line) {
+    const std::string& output = line.files[1];
+    const bool showProgress = !line.quiet && ::isatty(STDERR_FILENO);
     const char* lastStage = nullptr;
     int lastPercent = -1;
     const auto progress = [&](const char* stage, std::uint64_t done, std::uint64_t total) {
@@ -149,12 +156,11 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
 
     const auto start = std::chrono::steady_clock::now();
-    auto result = ov::convertSegyToOrdovik(files[0], files[1], options, progress);
+    auto result = ov::convertSegyToOrdovik(line.files[0], output, line.options, progress);
     if (showProgress && lastStage) std::fputs("\r\033[K", stderr);
     if (!result) {
         if (interrupted) {
-            std::fprintf(stderr, "segy2ordovik: interrupted; %s was not written\n",
-                         files[1].c_str());
+            std::fprintf(stderr, "segy2ordovik: interrupted; %s was not written\n", output.c_str());
             return 130;
         }
         std::fprintf(stderr, "segy2ordovik: %s\n", result.error().c_str());
@@ -162,15 +168,23 @@ int main(int argc, char** argv) {
     }
     for (const auto& w : result->warnings)
         std::fprintf(stderr, "segy2ordovik: warning: %s\n", w.c_str());
-    if (!quiet) {
+    if (!line.quiet) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf(
             "%s: %llu traces x %u samples (image height %u), %d wavelet levels, "
             "amplitude step %.9g, transform_gain %.17g, %llu bytes, %.2f s\n",
-            files[1].c_str(), static_cast<unsigned long long>(result->traces),
+            output.c_str(), static_cast<unsigned long long>(result->traces),
             result->samplesPerTrace, result->imageHeight, result->levels, result->step,
             result->transformGain, static_cast<unsigned long long>(result->fileSize), seconds);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    if (auto stop = readCommandLine(argc, argv, line)) return *stop;
+    return convert(line);
 }
