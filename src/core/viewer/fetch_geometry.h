@@ -11,6 +11,7 @@ namespace ov {
 // extent the first point is the top left, the second the bottom right.
 struct RegistrationPoints {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    friend bool operator==(const RegistrationPoints&, const RegistrationPoints&) = default;
 };
 
 // A region of the image in full-resolution pixels.

@@ -47,6 +47,26 @@ RegistrationPoints sectionExtent(const JPEG2000_SEGY& header, double c) {
     return p;
 }
 
+double initialShift(const JPEG2000_SEGY& header, double staticCorrectionMsec) {
+    return isSidescan(header) ? 0.0 : -staticCorrectionMsec;
+}
+
+double staticCorrectionForShift(double shiftMsec) { return -shiftMsec; }
+
+RegistrationPoints relevelledExtent(const JPEG2000_SEGY& header, double shiftMsec) {
+    RegistrationPoints p = sectionExtent(header, 0);
+    p.y0 += shiftMsec;
+    p.y1 += shiftMsec;
+    return p;
+}
+
+void storeShift(horizontoplevel& interpretation, double shiftMsec) {
+    if (interpretation.group.empty()) interpretation.group.emplace_back();
+    horizongroup& first = interpretation.group.front();
+    if (!first.tieline) first.tieline.emplace();
+    first.tieline->static_correctionmsec = staticCorrectionForShift(shiftMsec);
+}
+
 bool repairFirstTraceTime(JPEG2000_SEGY& header) {
     auto* traces = traceHeaders(header);
     if (!traces || traces->size() < 3) return false;

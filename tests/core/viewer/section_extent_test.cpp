@@ -104,3 +104,45 @@ TEST(RepairFirstTraceTime, CopiesTheSecondTracesTimeOnlyWhenTheFirstHasNoYear) {
         }
     }
 }
+
+TEST(SectionExtent, AStoredShiftReopensWhereTheAppliedShiftShowedTheSection) {
+    // The relevel shift moves the section up; the file keeps the opposite static correction.
+    const auto h = header(400, 0, 400);
+    for (double shift : {50.0, -12.25, 0.0, 9999.5}) {
+        SCOPED_TRACE(shift);
+        const RegistrationPoints applied = relevelledExtent(h, shift);
+        EXPECT_DOUBLE_EQ(applied.y0, shift - 0);
+        EXPECT_DOUBLE_EQ(applied.y1, shift - 400);
+        horizontoplevel doc;
+        storeShift(doc, shift);
+        const double c = storedStaticCorrection(doc);
+        EXPECT_EQ(sectionExtent(h, c), applied);
+        // Reopened, the relevel window starts at the shift that was saved.
+        EXPECT_DOUBLE_EQ(initialShift(h, c), shift);
+    }
+    // +50 ms on a section of 0 to 400 ms: from 50 ms above zero to 350 ms below it.
+    const RegistrationPoints p = relevelledExtent(h, 50);
+    EXPECT_DOUBLE_EQ(p.y0, 50);
+    EXPECT_DOUBLE_EQ(p.y1, -350);
+
+    // The shift goes into the first group's tie-line record, beside what is there.
+    horizontoplevel doc;
+    doc.group.resize(2);
+    doc.group[0].tieline.emplace().filename = "ties.txt";
+    storeShift(doc, 8);
+    EXPECT_EQ(doc.group[0].tieline->filename, "ties.txt");
+    EXPECT_DOUBLE_EQ(doc.group[0].tieline->static_correctionmsec, -8);
+    EXPECT_FALSE(doc.group[1].tieline);
+}
+
+TEST(SectionExtent, ASidescanLineIsShiftedWithoutLosingItsSymmetricSpan) {
+    auto h = header(300, 0, 100);
+    traces(h)[0].trace_id_code = 25;
+    EXPECT_DOUBLE_EQ(initialShift(h, 40), 0);
+    const RegistrationPoints p = relevelledExtent(h, 0);
+    EXPECT_DOUBLE_EQ(p.y0, 50);
+    EXPECT_DOUBLE_EQ(p.y1, -50);
+    const RegistrationPoints s = relevelledExtent(h, 10);
+    EXPECT_DOUBLE_EQ(s.y0, 60);
+    EXPECT_DOUBLE_EQ(s.y1, -40);
+}
