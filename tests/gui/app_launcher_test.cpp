@@ -22,40 +22,15 @@
 #include "gui/app/form1.h"
 #include "gui/app/registration_tool.h"
 #include "gui/viewer/ordovik_viewer.h"
+#include "message_catcher.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
 
 namespace ov {
 namespace {
 
-// Answers the next message box the code under test shows, keeping its caption and text.
-class MessageCatcher : public QObject {
-public:
-    MessageCatcher() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible()) continue;
-                captions << box->windowTitle();
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer_.start(10);
-    }
-    QStringList captions;
-    QStringList texts;
-
-private:
-    QTimer timer_;
-};
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using test::MessageCatcher;
+using test::waitFor;
 
 struct Fixture {
     QTemporaryDir dir;

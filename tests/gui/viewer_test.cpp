@@ -12,51 +12,13 @@
 #include "gui/viewer/setup.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
+#include "viewer_fixture.h"
 
 using namespace ov;
 
-namespace {
-
-// One small line per suite run: 600 traces × 300 samples, times and positions in the headers.
-std::string lineFile(const std::string& name,
-                     const std::function<void(test::OrdovikFileParams&)>& tweak = {}) {
-    static const std::string dir = test::makeTempDir("ordovik-viewer-test-");
-    const std::string path = dir + "/" + name;
-    if (!QFileInfo::exists(QString::fromStdString(path))) {
-        test::OrdovikFileParams p;
-        p.image.width = 600;
-        p.image.height = 300;
-        p.image.levels = 5;
-        if (tweak) tweak(p);
-        test::buildOrdovikFile(path, p);
-    }
-    return path;
-}
-
-// A viewer of the file, not yet shown; the test fails at once when it cannot be made.
-std::unique_ptr<ORDOVIK_viewer> openViewer(const std::string& path) {
-    auto v = ORDOVIK_viewer::open(QString::fromStdString(path));
-    if (!v) throw std::runtime_error(v.error());
-    return std::move(*v);
-}
-
-struct ShownViewer {
-    std::unique_ptr<ORDOVIK_viewer> v;
-    explicit ShownViewer(const std::string& path, QSize size = {1200, 500}) {
-        v = openViewer(path);
-        v->resize(size);
-        v->show();
-        settle();
-    }
-    // Waits until the deferred refresh has run.
-    void settle() const {
-        QTest::qWait(20);
-        QTRY_VERIFY_WITH_TIMEOUT(!v->refreshPending(), 3000);
-    }
-    ORDOVIK_viewer* operator->() const { return v.get(); }
-};
-
-}  // namespace
+using test::lineFile;
+using test::openViewer;
+using test::ShownViewer;
 
 TEST(Viewer, OpensALineAndShowsItWholeAfterOneDeferredDecode) {
     const std::string path = lineFile("line.jp2");
@@ -242,10 +204,10 @@ TEST(Viewer, SidescanLinesSpanAroundZeroAndStoredStaticCorrectionsShiftOthers) {
 TEST(Viewer, PanelButtonsOfLaterToolWindowsStandDisabled) {
     const auto v = openViewer(lineFile("line.jp2"));
     using B = ViewerButton;
-    for (B b : {B::Palette, B::Horizons, B::Markers, B::Section, B::Export, B::Nav, B::Tie, B::Help,
-                B::Relevel, B::Com})
+    for (B b : {B::Horizons, B::Markers, B::Section, B::Export, B::Nav, B::Tie})
         EXPECT_FALSE(v->isButtonEnabled(b)) << v->buttonCaption(b).toStdString();
-    for (B b : {B::Setup, B::Refresh, B::Snapshot, B::Reverse, B::ZoomIn, B::ZoomOutY, B::PanLeft})
+    for (B b : {B::Setup, B::Refresh, B::Snapshot, B::Reverse, B::ZoomIn, B::ZoomOutY, B::PanLeft,
+                B::Palette, B::Help, B::Relevel, B::Com})
         EXPECT_TRUE(v->isButtonEnabled(b)) << v->buttonCaption(b).toStdString();
     EXPECT_EQ(v->buttonToolTip(B::Reverse), "Reverse the line direction");
     QStringList captions;

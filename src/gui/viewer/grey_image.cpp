@@ -6,14 +6,20 @@ namespace ov {
 
 namespace {
 const QList<QRgb>& greyTable() {
-    static const QList<QRgb> table = [] {
-        QList<QRgb> t;
-        for (std::uint32_t c : GreyBitmap::palette()) t.push_back(c);
-        return t;
-    }();
+    static const QList<QRgb> table = colourTable(GreyBitmap::palette());
     return table;
 }
 }  // namespace
+
+QList<QRgb> colourTable(const Palette& palette) {
+    return QList<QRgb>(palette.begin(), palette.end());
+}
+
+void applyPalette(QImage& image, const Palette& palette) {
+    if (image.isNull()) return;
+    const QList<QRgb> table = colourTable(palette);
+    if (image.colorTable() != table) image.setColorTable(table);
+}
 
 QImage toQImage(GreyBitmap&& bitmap) {
     if (bitmap.empty()) return {};

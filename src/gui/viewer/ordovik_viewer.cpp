@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -22,6 +23,10 @@
 #include "container/jpeg2000_manage.h"
 #include "gui/chart/chart.h"
 #include "gui/chart/chart_commander.h"
+#include "gui/display/palette_mapper.h"
+#include "gui/display/processing_help.h"
+#include "gui/display/relevel.h"
+#include "gui/viewer/com_port_setup.h"
 #include "gui/viewer/grey_image.h"
 #include "gui/viewer/setup.h"
 #include "model/horizon_records.h"
@@ -42,19 +47,19 @@ struct PanelButton {
     const char* toolTip;
 };
 constexpr PanelButton kPanelButtons[] = {
-    {ViewerButton::Palette, "Palette", false, nullptr},
+    {ViewerButton::Palette, "Palette", true, nullptr},
     {ViewerButton::Horizons, "Horizons", false, nullptr},
     {ViewerButton::Markers, "Markers", false, nullptr},
     {ViewerButton::Section, "Section", false, nullptr},
     {ViewerButton::Export, "Export", false, nullptr},
     {ViewerButton::Nav, "Nav", false, nullptr},
     {ViewerButton::Tie, "Tie", false, nullptr},
-    {ViewerButton::Help, "Help", false, nullptr},
+    {ViewerButton::Help, "Help", true, nullptr},
     {ViewerButton::Setup, "Setup", true, nullptr},
     {ViewerButton::Refresh, "Refresh", true, nullptr},
     {ViewerButton::Snapshot, "Snapshot", true, nullptr},
     {ViewerButton::Reverse, "Reverse", true, "Reverse the line direction"},
-    {ViewerButton::Relevel, "Relevel", false, nullptr},
+    {ViewerButton::Relevel, "Relevel", true, nullptr},
     {ViewerButton::ZoomIn, "Z", true, nullptr},
     {ViewerButton::ZoomOut, "z", true, nullptr},
     {ViewerButton::ZoomInX, "Zx", true, nullptr},
@@ -131,6 +136,8 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     createImageLayers();
     // 8. The first images are decoded by the deferred refresh once the window is shown.
     timed_refresh();
+    // 9. Relevel, position output and help; the palette window comes with its first use.
+    createDisplayTools();
     // 10. Depths at the setup window's sound speed.
     relabelDepthAxis();
 }
@@ -226,7 +233,6 @@ void ORDOVIK_viewer::buildStatusLine(QVBoxLayout* layout, QWidget* panel) {
     com->setToolTip(
         QStringLiteral("This button sets up the output of the current position to a COM port for "
                        "use with ArcGIS, Google Earth or Global Mapper"));
-    com->setEnabled(false);
     buttons_[static_cast<std::size_t>(ViewerButton::Com)] = com;
     bottomRow->addWidget(com);
     layout->addLayout(bottomRow);
@@ -264,6 +270,18 @@ void ORDOVIK_viewer::onButton(ViewerButton button) {
     case ViewerButton::Setup:
         config->show();
         config->raise();
+        break;
+    case ViewerButton::Palette:
+        togglePalette();
+        break;
+    case ViewerButton::Relevel:
+        relevel->setVisible(!relevel->isVisible());
+        break;
+    case ViewerButton::Help:
+        phelp->setVisible(!phelp->isVisible());
+        break;
+    case ViewerButton::Com:
+        comportsetup->setVisible(!comportsetup->isVisible());
         break;
     case ViewerButton::Refresh:
         redrawAll();
@@ -390,6 +408,88 @@ void ORDOVIK_viewer::readStaticCorrection() {
     walker.close();
 }
 
+void ORDOVIK_viewer::createDisplayTools() {
+    relevel = new Relevel(this);
+    relevel->hide();
+    shift_msec = initialShift(jp2, static_correction_msec);
+    relevel->setInitialRelevel(shift_msec);
+    connect(relevel, &Relevel::ShiftButtonPushed, this, &ORDOVIK_viewer::applyShift);
+    // "Save Shift to File" says that saving is not available until the interpretation document
+    // and its crash-safe save are here; storeShift() (core) holds the record change it makes.
+
+    comportsetup = new comPortSetup(buttons_[static_cast<std::size_t>(ViewerButton::Com)], this);
+    comportsetup->hide();
+
+    phelp = new processing_help(QCoreApplication::applicationDirPath(),
+                                QStringLiteral("Ordovik Viewer.htm"),
+                                QStringLiteral("OrdovikViewer Ver 2.0"), this);
+    phelp->hide();
+}
+
+void ORDOVIK_viewer::togglePalette() {
+    if (!color_bar) {
+        color_bar = new palette_mapper(display_, this);
+        connect(color_bar, &palette_mapper::settingsChanged, this, &ORDOVIK_viewer::setDisplay);
+        color_bar->hide();
+    }
+    color_bar->setVisible(!color_bar->isVisible());
+    if (color_bar->isVisible()) color_bar->raise();
+}
+
+void ORDOVIK_viewer::setDisplay(const DisplaySettings& settings) {
+    if (settings == display_) return;
+    // Gain and the kind of mapping change the indices; a map or a stretch only the palette.
+    const bool decode = settings.agcWindowMs != display_.agcWindowMs ||
+                        isPolarityMap(settings.colourMap) != isPolarityMap(display_.colourMap);
+    display_ = settings;
+    if (color_bar && color_bar->settings() != settings) color_bar->showSettings(settings);
+    if (decode) {
+        last_reduction_number = -1;
+        get_optimum_image();
+        get_zoomed_image();
+        return;
+    }
+    paint(section_image);
+    section->setImage(section_image);
+    if (!zoomed_image.isNull()) {
+        paint(zoomed_image);
+        zoomed_section->setImage(zoomed_image);
+    }
+    tChart1->refresh();
+}
+
+void ORDOVIK_viewer::applyShift(double shiftMsec) {
+    const double delta = shiftMsec - shift_msec;
+    tChart1->suspendRepaint();
+    const RegistrationPoints p = relevelledExtent(jp2, shiftMsec);
+    points1->setPoint(0, p.x0, p.y0);
+    points1->setPoint(1, p.x1, p.y1);
+    // Overlays are drawn in chart values: they move with the section so that a horizon stays
+    // on its reflector.
+    if (delta != 0)
+        for (ChartSeries* series : tChart1->series()) {
+            if (series == points1 || series == points2) continue;
+            std::vector<double> ys = series->yValues();
+            for (double& y : ys) y += delta;
+            series->setData(series->xValues(), std::move(ys));
+        }
+    shift_msec = shiftMsec;
+    tChart1->resumeRepaint();
+    if (delta != 0) emit sectionShifted(delta);
+    redrawAll();
+}
+
+void ORDOVIK_viewer::positionClicked(const TraceReadout& readout) {
+    if (readout.gga) comportsetup->sendLatLonToSerialPort(QString::fromStdString(*readout.gga));
+}
+
+void ORDOVIK_viewer::closeEvent(QCloseEvent* e) {
+    // The port is let go with the window; the tool windows hide with it.
+    comportsetup->pressDisconnect();
+    comportsetup->hide();
+    QWidget::closeEvent(e);
+}
+
 void ORDOVIK_viewer::placeSection() {
     const RegistrationPoints p = sectionExtent(jp2, isSidescan(jp2) ? 0.0 : static_correction_msec);
     points1->add(p.x0, p.y0);
@@ -428,12 +528,21 @@ RegistrationPoints ORDOVIK_viewer::windowPoints() const {
     return {points2->x(0), points2->y(0), points2->x(1), points2->y(1)};
 }
 
-QImage ORDOVIK_viewer::decodeBitmap() {
-    auto bm = sj2->bitmap();
-    if (!bm)
-        throw std::runtime_error("Cannot decode " + file_path.toStdString() + ": " + bm.error());
-    return toQImage(std::move(*bm));
+QImage ORDOVIK_viewer::decodeBitmap(int fullRows) {
+    auto window = sj2->get_current_window_data();
+    if (!window)
+        throw std::runtime_error("Cannot decode " + file_path.toStdString() + ": " +
+                                 window.error());
+    // The gain window is in ms: the time one decoded row covers, from the section's time span
+    // over the image's rows and the rows the decode merged into one.
+    const RegistrationPoints p1 = sectionPoints();
+    double msPerRow = 0;
+    if (window->height > 0 && sj2->height() > 0)
+        msPerRow = std::fabs(p1.y0 - p1.y1) / sj2->height() * fullRows / window->height;
+    return toQImage(displayIndices(std::move(*window), sj2->sign() != 0, display_, msPerRow));
 }
+
+void ORDOVIK_viewer::paint(QImage& image) const { applyPalette(image, displayPalette(display_)); }
 
 void ORDOVIK_viewer::get_optimum_image() {
     if (!isVisible()) return;
@@ -450,7 +559,8 @@ void ORDOVIK_viewer::get_optimum_image() {
     if (level == last_reduction_number) return;
     sj2->setROI();
     sj2->discard_levels(level);
-    section_image = decodeBitmap();
+    section_image = decodeBitmap(sj2->height());
+    paint(section_image);
     ++overviewDecodes_;
     section->setImage(section_image);
     last_reduction_number = level;
@@ -500,7 +610,7 @@ void ORDOVIK_viewer::get_zoomed_image() {
     } else {
         sj2->roi = {sj2->src_x_origin() + r.x, sj2->src_y_origin() + r.y, r.width, r.height};
         sj2->discard_levels(level);
-        img = decodeBitmap();
+        img = decodeBitmap(r.height);
         ++windowDecodes_;
     }
 
@@ -509,13 +619,17 @@ void ORDOVIK_viewer::get_zoomed_image() {
                             QStringLiteral("Zoom Level %1").arg(sj2->discard_levels()));
 
     if (checkBox_best_quality->isChecked() && !img.isNull()) {
-        // Resample to exactly the plot's pixels with bilinear interpolation, then back to grey.
-        const QImage drawn = img.convertToFormat(QImage::Format_RGB32)
+        // Resample to exactly the plot's pixels with bilinear interpolation, then back to
+        // indices: drawn in grey, so that the blue of each pixel is its index whatever the map.
+        QImage grey = img;
+        applyPalette(grey, GreyBitmap::palette());
+        const QImage drawn = grey.convertToFormat(QImage::Format_RGB32)
                                  .scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const Bitmap32View view{drawn.constBits(), drawn.width(), drawn.height(),
                                 static_cast<int>(drawn.bytesPerLine())};
         img = toQImage(ordovik::get_bitmap(view));
     }
+    paint(img);
     ++windowFetches_;
     zoomed_image = img;
     zoomed_section->setImage(zoomed_image);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "display/display_settings.h"
 #include "gui/viewer/viewer_snapshot.h"
 #include "image/ordovik.h"
 #include "model/jpeg2000_segy.h"
@@ -33,6 +34,10 @@ class ChartImageTool;
 class ChartSeries;
 class setup;
 class NavigationStore;
+class palette_mapper;
+class Relevel;
+class processing_help;
+class comPortSetup;
 
 // The modes of the bottom axis, in the order of the mode box's items.
 enum class AxisMode { Trace = 0, Time = 1, Distance = 2, Offset = 3 };
@@ -126,6 +131,29 @@ public:
     // What a click at chart value (x, y) reports; empty outside the traces.
     std::optional<TraceReadout> readoutAt(double x, double y) const;
 
+    // How amplitudes become pixels: colour map, thresholds and display gain. A change redraws
+    // both images (decoding again only when the gain or the kind of mapping changes); every later
+    // overview and window image is drawn with the same settings.
+    const DisplaySettings& display() const { return display_; }
+    void setDisplay(const DisplaySettings& settings);
+
+    // The relevel shift in ms (positive moves the section up) the section is drawn with: the
+    // opposite of the file's static correction when it opened, or the last shift applied.
+    double shiftMsec() const { return shift_msec; }
+    // "Apply Shift to Image": places the section at the shift and moves every overlay on the
+    // chart with it, then redraws.
+    void applyShift(double shiftMsec);
+
+    // A click's readout reached the position output: while output is on, its GGA sentence goes
+    // to the chosen serial port (the chart's click handler calls this for each valid click).
+    void positionClicked(const TraceReadout& readout);
+
+    // Tool windows of this Part: the palette window exists after the first "Palette" press.
+    palette_mapper* paletteWindow() const { return color_bar; }
+    Relevel& relevelWindow() { return *relevel; }
+    comPortSetup& comPortWindow() { return *comportsetup; }
+    processing_help& helpWindow() { return *phelp; }
+
     // The deferred refresh (resizes and mouse pans arm it; it decodes once 500 ms later).
     bool refreshPending() const;
     // Runs the deferred refresh now instead of waiting for it.
@@ -154,8 +182,14 @@ public:
     int windowFetches() const { return windowFetches_; }
     int windowDecodes() const { return windowDecodes_; }
 
+signals:
+    // The section moved on the time scale by deltaMsec (a relevel shift); tool windows that keep
+    // chart times of their own follow it.
+    void sectionShifted(double deltaMsec);
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     // Per-trace times and distances the scales label (from the navigation store).
@@ -183,13 +217,18 @@ private:
     void placeSection();
     void sizeAndChooseAxisMode();
     void createImageLayers();
+    void createDisplayTools();
+    void togglePalette();
 
     void onButton(ViewerButton button);
     void onModeChanged(int index);
     void onChartZoomed();
     void onChartUnzoomed();
     void onTimerTick();
-    QImage decodeBitmap();
+    // Decodes the decoder's region (fullRows rows at full resolution) into display indices,
+    // drawn with the grey palette; paint() gives an image the display palette.
+    QImage decodeBitmap(int fullRows);
+    void paint(QImage& image) const;
     void zoomToChartRect(double x0, double x1, double y0, double y1);
 
     // Scales (ordovik_viewer_axes.cpp).
@@ -210,6 +249,8 @@ private:
     double last_time_incr = 1;
     double last_distance_incr = 1000;
     double static_correction_msec = 0;
+    double shift_msec = 0;
+    DisplaySettings display_;
     Navigation navigation;
     // The navigation store of the file (the export tools take it over when they exist).
     std::unique_ptr<NavigationStore> nav_store;
@@ -231,6 +272,10 @@ private:
     QLabel* label_aspect = nullptr;
     QTimer* timer1 = nullptr;
     setup* config = nullptr;
+    palette_mapper* color_bar = nullptr;
+    Relevel* relevel = nullptr;
+    comPortSetup* comportsetup = nullptr;
+    processing_help* phelp = nullptr;
     std::array<QPushButton*, viewerButtonCount> buttons_{};
 
     int overviewDecodes_ = 0;

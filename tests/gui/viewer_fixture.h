@@ -1,0 +1,57 @@
+#pragma once
+#include <QFileInfo>
+#include <QSize>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "gui/viewer/ordovik_viewer.h"
+#include "support/ordovik_file_builder.h"
+#include "support/test_data.h"
+
+namespace ov::test {
+
+// One small line per name and suite run: 600 traces × 300 samples, times and positions in the
+// headers; tweak changes the parameters of that name's file.
+inline std::string lineFile(const std::string& name,
+                            const std::function<void(OrdovikFileParams&)>& tweak = {}) {
+    static const std::string dir = makeTempDir("ordovik-viewer-test-");
+    const std::string path = dir + "/" + name;
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        OrdovikFileParams p;
+        p.image.width = 600;
+        p.image.height = 300;
+        p.image.levels = 5;
+        if (tweak) tweak(p);
+        buildOrdovikFile(path, p);
+    }
+    return path;
+}
+
+// A viewer of the file, not yet shown; the test fails at once when it cannot be made.
+inline std::unique_ptr<ORDOVIK_viewer> openViewer(const std::string& path) {
+    auto v = ORDOVIK_viewer::open(QString::fromStdString(path));
+    if (!v) throw std::runtime_error(v.error());
+    return std::move(*v);
+}
+
+// A viewer shown at a size, after its first deferred refresh.
+struct ShownViewer {
+    std::unique_ptr<ORDOVIK_viewer> v;
+    explicit ShownViewer(const std::string& path, QSize size = {1200, 500}) {
+        v = openViewer(path);
+        v->resize(size);
+        v->show();
+        settle();
+    }
+    // Waits until the deferred refresh has run.
+    void settle() const {
+        QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->refreshPending(), 3000);
+    }
+    ORDOVIK_viewer* operator->() const { return v.get(); }
+};
+
+}  // namespace ov::test
