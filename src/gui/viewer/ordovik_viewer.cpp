@@ -344,6 +344,10 @@ QString ORDOVIK_viewer::buttonToolTip(ViewerButton button) const {
     return buttons_[static_cast<std::size_t>(button)]->toolTip();
 }
 
+QColor ORDOVIK_viewer::comButtonColour() const {
+    return buttons_[static_cast<std::size_t>(ViewerButton::Com)]->palette().color(QPalette::Button);
+}
+
 void ORDOVIK_viewer::selectAxisMode(AxisMode mode) {
     comboBox1->setCurrentIndex(static_cast<int>(mode));
 }

@@ -108,6 +108,8 @@ public:
     bool isButtonEnabled(ViewerButton button) const;
     QString buttonCaption(ViewerButton button) const;
     QString buttonToolTip(ViewerButton button) const;
+    // The background colour of the "COM" button (green while a serial port is chosen).
+    QColor comButtonColour() const;
     // "Time" falls back to "Trace" without recording times, "Distance" without navigation.
     void selectAxisMode(AxisMode mode);
     AxisMode axisMode() const;
