@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     // What the deferred refresh would do once the window has settled, then the requested view.
     // The depths are at the viewer's sound speed (the setup window's 1500 m/s).
     viewer->setBestQuality(request->bestQuality);
+    viewer->setDisplay(request->display);
+    if (request->shift) viewer->applyShift(*request->shift);
     viewer->refreshNow();
     if (request->traces || request->twt) {
         const ov::RegistrationPoints p = viewer->sectionPoints();

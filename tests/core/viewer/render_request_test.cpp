@@ -33,12 +33,24 @@ TEST(RenderRequest, RefusesWhatCannotBeAView) {
         {"line.jp2", "out.png", "--traces", "200", "10"},
         {"line.jp2", "out.png", "--traces", "10"},
         {"line.jp2", "out.png", "--twt", "80", "5"},
-        {"line.jp2", "out.png", "--twt", "-5", "80"},
         {"line.jp2", "out.png", "--twt", "5", "x"},
         {"line.jp2", "out.png", "--size", "800"},
         {"line.jp2", "out.png", "--size", "0x300"},
         {"line.jp2", "out.png", "--size", "800.5x300"},
         {"line.jp2", "out.png", "--colour"},
+        {"line.jp2", "out.png", "--stretch", "100"},
+        {"line.jp2", "out.png", "--stretch", "100", "100"},
+        {"line.jp2", "out.png", "--stretch", "200", "100"},
+        {"line.jp2", "out.png", "--stretch", "-1", "100"},
+        {"line.jp2", "out.png", "--stretch", "0", "256"},
+        {"line.jp2", "out.png", "--stretch", "0.5", "100"},
+        {"line.jp2", "out.png", "--colormap", "jet"},
+        {"line.jp2", "out.png", "--colormap"},
+        {"line.jp2", "out.png", "--agc", "-5"},
+        {"line.jp2", "out.png", "--agc", "20000"},
+        {"line.jp2", "out.png", "--agc", "nan"},
+        {"line.jp2", "out.png", "--shift", "10000.5"},
+        {"line.jp2", "out.png", "--shift"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.back());
@@ -46,4 +58,27 @@ TEST(RenderRequest, RefusesWhatCannotBeAView) {
         EXPECT_FALSE(r);
         EXPECT_FALSE(r.error().empty());
     }
+}
+
+TEST(RenderRequest, ReadsTheDisplayToolsAndTheShift) {
+    auto r = parseRenderRequest({"line.jp2", "out.png", "--stretch", "40", "200", "--colormap",
+                                 "red-white-blue", "--agc", "250", "--shift", "-12.5", "--twt",
+                                 "-20", "300"});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->display.stretch, (Thresholds{40, 200}));
+    EXPECT_EQ(r->display.colourMap, ColourMap::RedWhiteBlue);
+    EXPECT_EQ(r->display.agcWindowMs, 250);
+    EXPECT_EQ(r->shift, -12.5);
+    // Above the zero line: where a section shifted up reaches.
+    EXPECT_EQ(r->twt, std::make_pair(-20.0, 300.0));
+
+    auto plain = parseRenderRequest({"line.jp2", "out.png"});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->display, DisplaySettings{});
+    EXPECT_FALSE(plain->shift);
+    for (const char* name : {"grey", "grey-reversed", "viridis"})
+        EXPECT_TRUE(parseRenderRequest({"a", "b", "--colormap", name})) << name;
+    auto bad = parseRenderRequest({"a", "b", "--colormap", "jet"});
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().find("viridis"), std::string::npos) << bad.error();
 }
