@@ -187,8 +187,9 @@ TEST(RelevelWindow, ApplyMovesTheSectionAndEveryOverlayByTheShift) {
     EXPECT_DOUBLE_EQ(horizon->y(1), -70);
     ASSERT_EQ(moved.count(), 1);
     EXPECT_DOUBLE_EQ(moved[0][0].toDouble(), 50);
-    // The images are drawn over the new extent; the chart shows it.
+    // The images are drawn over the new extent; the chart shows it, depths included.
     EXPECT_DOUBLE_EQ(v->chart().leftAxis().maximum(), 50);
+    EXPECT_DOUBLE_EQ(v->chart().rightAxis().maximum(), 50);
 
     // Applying the same shift again moves nothing; a smaller one moves back by the difference.
     r.pressApply();

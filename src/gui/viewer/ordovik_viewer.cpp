@@ -481,6 +481,8 @@ void ORDOVIK_viewer::applyShift(double shiftMsec) {
     tChart1->resumeRepaint();
     if (delta != 0) emit sectionShifted(delta);
     redrawAll();
+    // The depth scale follows the time scale the section now spans.
+    relabelDepthAxis();
 }
 
 void ORDOVIK_viewer::positionClicked(const TraceReadout& readout) {
