@@ -79,7 +79,7 @@ TEST(PaletteWindow, StretchesBothImagesAndTheStretchSurvivesEveryNewImage) {
     // The colour bar: 10 wide, the lowest entry at the bottom.
     const QImage& bar = pal->colourBar();
     EXPECT_EQ(bar.size(), QSize(10, 256));
-    const Palette p = displayPalette(v->display());
+    const PaletteTable p = displayPalette(v->display());
     EXPECT_EQ(bar.pixel(5, 255), p[0]);
     EXPECT_EQ(bar.pixel(5, 0), p[255]);
     EXPECT_EQ(bar.pixel(0, 255 - 120), p[120]);

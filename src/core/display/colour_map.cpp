@@ -51,16 +51,16 @@ std::uint32_t opaque(int r, int g, int b) {
     return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
 }
 
-Palette makeGreyReversed() {
-    Palette p{};
+PaletteTable makeGreyReversed() {
+    PaletteTable p{};
     for (int i = 0; i < 256; ++i) p[i] = opaque(255 - i, 255 - i, 255 - i);
     return p;
 }
 
 // Red (0) to white (127.5) to blue (255), linear in each half, so index 128 (an amplitude of
 // zero) is white to within one step.
-Palette makeRedWhiteBlue() {
-    Palette p{};
+PaletteTable makeRedWhiteBlue() {
+    PaletteTable p{};
     for (int i = 0; i < 256; ++i) {
         const double t = i / 255.0;
         if (t <= 0.5) {
@@ -74,8 +74,8 @@ Palette makeRedWhiteBlue() {
     return p;
 }
 
-Palette makeViridis() {
-    Palette p{};
+PaletteTable makeViridis() {
+    PaletteTable p{};
     for (int i = 0; i < 256; ++i) p[i] = 0xFF000000u | kViridis[i];
     return p;
 }
@@ -94,10 +94,10 @@ std::optional<ColourMap> colourMapByName(std::string_view name) {
 
 std::string_view colourMapNames() { return "grey, grey-reversed, red-white-blue, viridis"; }
 
-const Palette& colourMapRamp(ColourMap map) {
-    static const Palette reversed = makeGreyReversed();
-    static const Palette polarity = makeRedWhiteBlue();
-    static const Palette viridis = makeViridis();
+const PaletteTable& colourMapRamp(ColourMap map) {
+    static const PaletteTable reversed = makeGreyReversed();
+    static const PaletteTable polarity = makeRedWhiteBlue();
+    static const PaletteTable viridis = makeViridis();
     switch (map) {
     case ColourMap::GreyReversed:
         return reversed;

@@ -8,7 +8,7 @@
 namespace ov {
 
 // 256 opaque colours 0xAARRGGBB (QRgb order), entry i for image index i.
-using Palette = std::array<std::uint32_t, 256>;
+using PaletteTable = std::array<std::uint32_t, 256>;
 
 // The colour ramps a section can be drawn with. Grey is the default and the decoder's own.
 enum class ColourMap {
@@ -27,7 +27,7 @@ std::optional<ColourMap> colourMapByName(std::string_view name);
 std::string_view colourMapNames();
 
 // The map's 256 colours, index 0 first.
-const Palette& colourMapRamp(ColourMap map);
+const PaletteTable& colourMapRamp(ColourMap map);
 
 // A polarity map needs amplitudes placed symmetrically about zero (negative below index 128,
 // positive above), not the grey mapping that whitens every negative amplitude.

@@ -33,7 +33,7 @@ GreyBitmap displayIndices(WindowSamples window, bool isSigned, const DisplaySett
     return bm;
 }
 
-Palette displayPalette(const DisplaySettings& settings) {
+PaletteTable displayPalette(const DisplaySettings& settings) {
     return stretchPalette(colourMapRamp(settings.colourMap), settings.stretch);
 }
 

@@ -31,7 +31,7 @@ GreyBitmap displayIndices(WindowSamples window, bool isSigned, const DisplaySett
 
 // The palette those indices are drawn with: the colour map's ramp stretched between the
 // thresholds.
-Palette displayPalette(const DisplaySettings& settings);
+PaletteTable displayPalette(const DisplaySettings& settings);
 
 // The polarity index of amplitude v in a window whose largest magnitude is peak.
 std::uint8_t polarityIndex(float v, float peak);

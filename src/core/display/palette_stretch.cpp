@@ -10,9 +10,9 @@ Thresholds normaliseThresholds(int min, int max) {
     return t;
 }
 
-Palette stretchPalette(const Palette& saved, Thresholds thresholds) {
+PaletteTable stretchPalette(const PaletteTable& saved, Thresholds thresholds) {
     const Thresholds t = normaliseThresholds(thresholds.min, thresholds.max);
-    Palette p{};
+    PaletteTable p{};
     for (int i = 0; i < t.min; ++i) p[i] = saved[0];
     const int span = t.max - t.min;
     for (int k = 0; k <= span; ++k) p[t.min + k] = saved[(k * 255) / span];

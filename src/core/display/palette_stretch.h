@@ -18,6 +18,6 @@ Thresholds normaliseThresholds(int min, int max);
 // The saved ramp squeezed between the thresholds: entries below min take the ramp's first
 // colour, entries above max its last, and entries min..max the ramp at (k * 255) / (max - min)
 // for k = 0 .. max - min (integer division). Thresholds are normalised first.
-Palette stretchPalette(const Palette& saved, Thresholds thresholds);
+PaletteTable stretchPalette(const PaletteTable& saved, Thresholds thresholds);
 
 }  // namespace ov

@@ -17,7 +17,7 @@ palette_mapper::palette_mapper(const DisplaySettings& settings, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       settings_(settings) {
-    setWindowTitle(QStringLiteral("Palette"));
+    setWindowTitle(QStringLiteral("PaletteTable"));
     auto* layout = new QVBoxLayout(this);
 
     auto* bars = new QGridLayout;
@@ -127,7 +127,7 @@ void palette_mapper::redrawColourBar() {
     pictureBox_colour_bar->setPixmap(QPixmap::fromImage(colour_bar_bitmap));
 }
 
-QImage palette_mapper::set_colourbar_image(const Palette& palette) {
+QImage palette_mapper::set_colourbar_image(const PaletteTable& palette) {
     QImage bar(10, int(palette.size()), QImage::Format_RGB32);
     for (int i = 0; i < int(palette.size()); ++i) {
         QRgb* row = reinterpret_cast<QRgb*>(bar.scanLine(int(palette.size()) - 1 - i));

@@ -38,7 +38,7 @@ public:
     const QImage& colourBar() const { return colour_bar_bitmap; }
 
     // The colour bar of a palette.
-    static QImage set_colourbar_image(const Palette& palette);
+    static QImage set_colourbar_image(const PaletteTable& palette);
 
 signals:
     void settingsChanged(const ov::DisplaySettings& settings);

@@ -11,11 +11,11 @@ const QList<QRgb>& greyTable() {
 }
 }  // namespace
 
-QList<QRgb> colourTable(const Palette& palette) {
+QList<QRgb> colourTable(const PaletteTable& palette) {
     return QList<QRgb>(palette.begin(), palette.end());
 }
 
-void applyPalette(QImage& image, const Palette& palette) {
+void applyPalette(QImage& image, const PaletteTable& palette) {
     if (image.isNull()) return;
     const QList<QRgb> table = colourTable(palette);
     if (image.colorTable() != table) image.setColorTable(table);

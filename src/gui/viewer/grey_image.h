@@ -12,8 +12,8 @@ namespace ov {
 QImage toQImage(GreyBitmap&& bitmap);
 
 // A palette as an image's colour table.
-QList<QRgb> colourTable(const Palette& palette);
+QList<QRgb> colourTable(const PaletteTable& palette);
 // Gives an indexed image the palette; an image that has it already is left alone (not copied).
-void applyPalette(QImage& image, const Palette& palette);
+void applyPalette(QImage& image, const PaletteTable& palette);
 
 }  // namespace ov

@@ -12,8 +12,8 @@ using namespace ov;
 namespace {
 
 // A ramp whose every entry is different, so each stretched entry tells which it came from.
-Palette numberedRamp() {
-    Palette p{};
+PaletteTable numberedRamp() {
+    PaletteTable p{};
     for (std::uint32_t i = 0; i < 256; ++i) p[i] = 0xFF000000u | (i << 8) | (255 - i);
     return p;
 }
@@ -53,11 +53,11 @@ TEST(PaletteStretch, SqueezesTheSavedRampBetweenTheThresholds) {
         {0, 0, {0, 1}, {{0, 0}, {1, 255}, {2, 255}}},
         {255, 255, {254, 255}, {{253, 0}, {254, 0}, {255, 255}}},
     };
-    const Palette saved = numberedRamp();
+    const PaletteTable saved = numberedRamp();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.min << ", " << c.max);
         EXPECT_EQ(normaliseThresholds(c.min, c.max), c.normalised);
-        const Palette p = stretchPalette(saved, {c.min, c.max});
+        const PaletteTable p = stretchPalette(saved, {c.min, c.max});
         for (auto [index, from] : c.entries) EXPECT_EQ(source(p[index]), from) << "entry " << index;
         // Never out of order: a stretch keeps the ramp's direction.
         for (int i = 1; i < 256; ++i) ASSERT_LE(source(p[i - 1]), source(p[i]));
@@ -79,7 +79,7 @@ TEST(ColourMaps, AreKnownByTheirNamesAndRunAsTheirNamesSay) {
     EXPECT_EQ(colourMapRamp(ColourMap::GreyReversed)[0], 0xFFFFFFFFu);
     EXPECT_EQ(colourMapRamp(ColourMap::GreyReversed)[255], 0xFF000000u);
 
-    const Palette& rwb = colourMapRamp(ColourMap::RedWhiteBlue);
+    const PaletteTable& rwb = colourMapRamp(ColourMap::RedWhiteBlue);
     EXPECT_EQ(rwb[0], 0xFFFF0000u);
     EXPECT_EQ(rwb[255], 0xFF0000FFu);
     // Index 128 (zero amplitude) is white to within one step; reds below, blues above.
@@ -93,7 +93,7 @@ TEST(ColourMaps, AreKnownByTheirNamesAndRunAsTheirNamesSay) {
     // viridis: its published ends, and brightness that rises all the way (perceptually uniform
     // maps never turn back; neighbours are compared two apart, as rounding to 8 bits leaves a
     // few adjacent entries equally bright).
-    const Palette& v = colourMapRamp(ColourMap::Viridis);
+    const PaletteTable& v = colourMapRamp(ColourMap::Viridis);
     EXPECT_EQ(v[0], 0xFF440154u);
     EXPECT_EQ(v[255], 0xFFFDE725u);
     for (int i = 2; i < 256; ++i) ASSERT_GT(luminance(v[i]), luminance(v[i - 2])) << i;
@@ -104,7 +104,7 @@ TEST(DisplayPalette, IsTheChosenMapStretchedBetweenTheThresholds) {
     EXPECT_EQ(displayPalette(s), GreyBitmap::palette());
     s.colourMap = ColourMap::Viridis;
     s.stretch = {40, 90};
-    const Palette p = displayPalette(s);
+    const PaletteTable p = displayPalette(s);
     EXPECT_EQ(p, stretchPalette(colourMapRamp(ColourMap::Viridis), {40, 90}));
     EXPECT_EQ(p[0], colourMapRamp(ColourMap::Viridis)[0]);
     EXPECT_EQ(p[90], colourMapRamp(ColourMap::Viridis)[255]);
