@@ -12,6 +12,7 @@
 #include "gui/viewer/grey_image.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "message_catcher.h"
+#include "viewer/section_extent.h"
 #include "viewer_fixture.h"
 
 using namespace ov;
@@ -209,6 +210,16 @@ TEST(RelevelWindow, StartsAtTheStoredCorrectionSoThatApplyKeepsTheSectionInPlace
     v->relevelWindow().pressApply();
     EXPECT_DOUBLE_EQ(v->sectionPoints().y0, -40);
     EXPECT_DOUBLE_EQ(v->sectionPoints().y1, -440);
+
+    // A shift stored as the save will store it reopens where "Apply Shift to Image" showed it.
+    v->relevelWindow().typeShift(12.5);
+    v->relevelWindow().pressApply();
+    horizontoplevel doc;
+    storeShift(doc, 12.5);
+    const auto reopened = test::openViewer(
+        relevelLine("relevel-reopened.jp2", doc.group[0].tieline->static_correctionmsec));
+    EXPECT_EQ(reopened->sectionPoints(), v->sectionPoints());
+    EXPECT_DOUBLE_EQ(reopened->relevelWindow().shiftMsec(), 12.5);
 }
 
 TEST(RelevelWindow, SaveSaysItIsNotAvailableYetAndLeavesTheFileAlone) {
