@@ -184,7 +184,9 @@ JPEG2000_SEGY makeHeaderRecord(const OrdovikFileParams& p) {
         b.trace_in_lineSpecified = b.trace_in_fileSpecified = true;
         b.trace_id_code = t.sideScan ? 25 : 1;
         b.trace_id_codeSpecified = true;
-        const double x = t.startX + i * t.stepX, y = t.startY + i * t.stepY;
+        const auto [x, y] = t.positionAt
+                                ? t.positionAt(i)
+                                : std::pair{t.startX + i * t.stepX, t.startY + i * t.stepY};
         b.coordinate_units = t.coordinateUnits;
         b.scalar_multiplier_7172 = t.coordinateScalar;
         b.tx_x = b.rx_x = applyScalar(coordinateValue(t, x), t.coordinateScalar);

@@ -50,6 +50,8 @@ struct TraceHeaderParams {
     std::int16_t coordinateScalar = -1000;  // SEG-Y: negative divides, positive multiplies
     double startX = -91.6, startY = 16.1;   // degrees (units 2-4) or metres (units 1)
     double stepX = 1e-5, stepY = 2e-6;
+    // When set, (x, y) of trace i in the same units, instead of start + i * step.
+    std::function<std::pair<double, double>(int trace)> positionAt;
     double waterDepth = 20;  // metres at trace 0
     double waterDepthStep = 0.01;
     std::int16_t elevationScalar = -10;

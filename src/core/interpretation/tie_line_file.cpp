@@ -1,0 +1,67 @@
+#include "interpretation/tie_line_file.h"
+
+#include <istream>
+
+#include "container/header_record_reader.h"
+#include "container/jpeg2000_manage.h"
+
+namespace ov {
+
+namespace {
+
+// Moves the stream past the next box of that type; false when there is none.
+bool skipPast(JPEG2000_Manage& walker, std::iostream& s, std::string_view type) {
+    while (auto t = walker.get_next_box_header(s)) {
+        const bool wanted = *t == type;
+        if (!walker.skip_box_contents(s)) return false;
+        if (wanted) return true;
+    }
+    return false;
+}
+
+// True when a box of that type follows the stream's position; the position is kept.
+bool boxFollows(JPEG2000_Manage& walker, std::iostream& s, std::string_view type) {
+    const auto start = s.tellg();
+    bool found = false;
+    while (auto t = walker.get_next_box_header(s)) {
+        if (*t == type) {
+            found = true;
+            break;
+        }
+        if (!walker.skip_box_contents(s)) break;
+    }
+    s.clear();
+    s.seekg(start);
+    return found;
+}
+
+}  // namespace
+
+Result<TieLineFile> readTieLineFile(const std::string& path) {
+    auto header = readHeaderRecord(path);
+    if (!header) return Result<TieLineFile>::failure(header.error());
+    TieLineFile file{std::move(*header), std::nullopt, std::nullopt};
+    // The interpretation is the hxml box after the header record.
+    JPEG2000_Manage walker;
+    if (!walker.open(path) || !walker.is_valid_jp2()) {
+        file.documentProblem = walker.last_error().empty()
+                                   ? path + ": its interpretation cannot be read"
+                                   : walker.last_error();
+        walker.close();
+        return file;
+    }
+    walker.go_to_top_of_file();
+    std::iostream& s = walker.filestream();
+    // The header record was read above: here it is only stepped over.
+    if (skipPast(walker, s, "sxml") && boxFollows(walker, s, "hxml")) {
+        auto document = walker.read_xml_box<horizontoplevel>("hxml", s);
+        if (document) file.document = std::move(*document);
+        else
+            file.documentProblem =
+                path + ": its interpretation cannot be read: " + document.error();
+    }
+    walker.close();
+    return file;
+}
+
+}  // namespace ov
