@@ -43,6 +43,7 @@ TieLineTrack GetPoints(const JPEG2000_SEGY& record) {
     const std::int16_t scalar = first.scalar_multiplier_7172;
     const std::uint16_t units = first.coordinate_units;
     track.planar = units == 0 || units == 1;
+    track.points.reserve(traces->size());
     for (std::size_t i = 0; i < traces->size(); ++i) {
         const BinaryTrace& t = (*traces)[i];
         if (!t.tx_xSpecified && !t.tx_ySpecified) continue;
