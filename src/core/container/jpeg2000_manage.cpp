@@ -43,6 +43,14 @@ std::string cannotOpen(const std::string& path, const std::string& reason) {
 
 std::string errnoText(const std::string& path) { return cannotOpen(path, std::strerror(errno)); }
 
+// True when the open file is the one the path names now (or the path names nothing).
+bool isFileAtPath(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return true;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 struct JPEG2000_Manage::Impl {
@@ -87,6 +95,8 @@ bool JPEG2000_Manage::open(const std::string& path) {
     // A file without write permission is the read-only attribute's counterpart; the mode bits
     // count too, so that a privileged user does not write a file marked read-only.
     int fd = -1;
+    int attempts = 0;
+retry:
     read_only_ =
         ::access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (!read_only_) {
@@ -112,6 +122,15 @@ bool JPEG2000_Manage::open(const std::string& path) {
             ::close(fd);
             return false;
         }
+    }
+    // A rewrite of the header box renames a new file over the path while it holds the old
+    // file's lock: a lock won on a file replaced meanwhile guards nothing, so the file now at
+    // the path is opened instead.
+    if (!isFileAtPath(fd, path) && ++attempts < 8) {
+        ::close(fd);
+        if (::stat(path.c_str(), &st) == 0) goto retry;
+        last_error_ = errnoText(path);
+        return false;
     }
 
     if (::fstat(fd, &st) != 0) {
