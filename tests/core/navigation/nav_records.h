@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -6,6 +8,15 @@
 #include "model/jpeg2000_segy.h"
 
 namespace ov::test {
+
+// Ticks of a date and time by the standard library's calendar, independently of ours.
+inline std::int64_t calendarTicks(int y, unsigned m, unsigned d, int hh = 0, int mm = 0,
+                                  double ss = 0) {
+    using namespace std::chrono;
+    const auto days = sys_days{year{y} / month{m} / day{d}} - sys_days{year{1} / January / 1};
+    return (days.count() * 86400LL + hh * 3600LL + mm * 60LL) * DateTime::ticksPerSecond +
+           std::llround(ss * static_cast<double>(DateTime::ticksPerSecond));
+}
 
 // A header record holding the given trace headers, with a bounding box that counts them.
 inline JPEG2000_SEGY recordWithTraces(std::vector<BinaryTrace> traces, std::int64_t start = 0,
