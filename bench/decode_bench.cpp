@@ -10,7 +10,6 @@
 // The tools run as whole processes; their time includes process start and writing the
 // output. Peak memory is the maximum resident size reported by wait4, as /usr/bin/time -v does.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,10 +24,9 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "bench_process.h"
 #include "image/jp2_adapter.h"
 #include "image/ordovik.h"
-
-extern char** environ;
 
 namespace {
 
@@ -114,27 +112,10 @@ Measure ours(const std::string& path, const Case& c, int reps, int threads) {
 Measure tool(const std::vector<std::string>& argv, int reps) {
     Measure m;
     for (int i = 0; i < reps; ++i) {
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        const auto t0 = Clock::now();
-        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-            posix_spawn_file_actions_destroy(&actions);
-            return m;
-        }
-        int status = 0;
-        struct rusage ru {};
-        wait4(pid, &status, 0, &ru);
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        posix_spawn_file_actions_destroy(&actions);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Measure{};
-        m.seconds = std::isnan(m.seconds) ? s : std::min(m.seconds, s);
-        m.peakKiB = std::max(m.peakKiB, ru.ru_maxrss);
+        const ov::bench::Child c = ov::bench::run(argv);
+        if (c.status != 0) return Measure{};
+        m.seconds = std::isnan(m.seconds) ? c.seconds : std::min(m.seconds, c.seconds);
+        m.peakKiB = std::max(m.peakKiB, c.peakKiB);
         m.ok = true;
     }
     return m;

@@ -8,13 +8,7 @@
 // and cached in /tmp/ordovik-bench (ORDOVIK_BENCH_DIR). Both programs run as child processes;
 // times are wall-clock (best of R), peak memory is the child's maximum resident size (wait4).
 // Prints the time ratio segy2ordovik / opj_compress (goal: 1.5 or less) and both peaks.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,12 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "segy/segy_converter.h"
 #include "support/segy_builder.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
+using ov::bench::Child;
+using ov::bench::run;
 
 namespace {
 
@@ -54,34 +49,6 @@ double amplitude(int t, int s) {
             std::sin(depth * 0.21 + 3 * std::sin(t * 0.002 + depth * 0.004));
     }
     return v + 700 * noise;
-}
-
-struct Child {
-    double seconds = NAN;
-    long peakKiB = 0;
-    int status = -1;
-};
-
-Child run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Child c;
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return c;
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    c.peakKiB = ru.ru_maxrss;
-    c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return c;
 }
 
 }  // namespace
