@@ -140,7 +140,7 @@ int runAutotrack(const std::vector<std::string>& args) {
     const auto defaults = ov::AutoTrackParams::defaultsFor(scale.intervalMs);
     params.searchWindowMs = window.value_or(defaults.searchWindowMs);
     params.correlationWindowMs = length.value_or(defaults.correlationWindowMs);
-    params.seedWindowMs = params.correlationWindowMs / 2;
+    params.seedWindowMs = 0;  // half the correlation window
 
     auto result = ov::autoTrack(decoder, scale, *seed, params);
     if (!result) {

@@ -13,8 +13,12 @@ namespace {
 using test::SyntheticLine;
 
 const std::string& tempDir() {
-    static const std::string dir = test::makeTempDir("ordovik-autotrack-");
-    return dir;
+    struct Dir {
+        std::string path = test::makeTempDir("ordovik-autotrack-");
+        ~Dir() { std::filesystem::remove_all(path); }
+    };
+    static const Dir dir;
+    return dir.path;
 }
 
 struct Tracked {
