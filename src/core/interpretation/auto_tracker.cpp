@@ -90,7 +90,7 @@ public:
 
 private:
     std::optional<std::string> read(int trace, int centre, int reach, int direction,
-                                    TraceWindow& into);
+                                    TraceWindow& into, double drift = 0);
     bool report() {
         if (!progress_ || cancelled_) return !cancelled_;
         cancelled_ = !progress_(AutoTrackProgress{seed_, left_, right_});
@@ -113,7 +113,8 @@ private:
         return end;
     }
     TrackSideEnd classify(TrackSideEnd end, const TraceWindow& last, const TrackedPick& pick,
-                          int trace, int direction, double bestCorrelation, double dip);
+                          int trace, int direction, std::optional<double> bestCorrelation,
+                          double dip);
     TrackedPick makePick(int trace, double row, float amplitude, float correlation) const {
         return {trace, row, scale_.rowToMs(row), amplitude, correlation};
     }
@@ -131,8 +132,8 @@ private:
 };
 
 std::optional<std::string> Tracker::read(int trace, int centre, int reach, int direction,
-                                         TraceWindow& into) {
-    auto rows = reader_.rowsOf(trace, centre - reach, centre + reach, direction);
+                                         TraceWindow& into, double drift) {
+    auto rows = reader_.rowsOf(trace, centre - reach, centre + reach, direction, drift);
     if (!rows) return rows.error();
     into.base = rows->firstRow;
     raw_.resize(static_cast<std::size_t>(rows->count));
@@ -187,9 +188,10 @@ double Tracker::refineLag(const TraceWindow& last, int centre, const TraceWindow
 }
 
 TrackSideEnd Tracker::classify(TrackSideEnd end, const TraceWindow& last, const TrackedPick& pick,
-                               int trace, int direction, double bestCorrelation, double dip) {
+                               int trace, int direction, std::optional<double> bestCorrelation,
+                               double dip) {
     end.failedTrace = trace;
-    end.correlation = bestCorrelation;
+    end.correlation = bestCorrelation.value_or(0);
     const int centre = static_cast<int>(std::lround(pick.row));
     // A wider look than the tracking needs, once: how far did the neighbourhood go?
     const int lags = 6 * g_.search + 2 * g_.half;
@@ -210,12 +212,17 @@ TrackSideEnd Tracker::classify(TrackSideEnd end, const TraceWindow& last, const 
     const auto [lag, c] = followNeighbourhood(last, centre, wide, lags);
     const double moved = lag + refineLag(last, centre, wide, lag, c);
     if (c >= params_.threshold && std::fabs(moved - dip) > g_.minBend)
-        return fault(end, trace, bestCorrelation, moved,
+        return fault(end, trace, end.correlation, moved,
                      "the reflector moved by " + ms(moved * scale_.intervalMs) +
                          " ms, off its dip and beyond the search window");
     end.reason = TrackStop::Noise;
-    end.message = "noise" + at + ": the best " + trackEventName(params_.event) + " correlates " +
-                  ms(bestCorrelation) + " with the last pick, below " + ms(params_.threshold);
+    if (bestCorrelation)
+        end.message = "noise" + at + ": the best " + trackEventName(params_.event) +
+                      " correlates " + ms(*bestCorrelation) + " with the last pick, below " +
+                      ms(params_.threshold);
+    else
+        end.message = "noise" + at + ": no " + trackEventName(params_.event) + " within " +
+                      ms(g_.search * scale_.intervalMs) + " ms of the last pick";
     return end;
 }
 
@@ -247,7 +254,8 @@ TrackSideEnd Tracker::trackSide(int direction) {
             break;
         }
         const int centre = static_cast<int>(std::lround(last.row));
-        if (auto error = read(trace, centre, g_.reach, direction, next)) {
+        if (auto error = read(trace, centre, g_.reach, direction, next,
+                              pickDips.known() ? pickDips.dip() : 0.0)) {
             end.reason = TrackStop::ReadError;
             end.failedTrace = trace;
             end.message = *error;
@@ -266,7 +274,8 @@ TrackSideEnd Tracker::trackSide(int direction) {
             if (c > bestCorrelation) best = &e, bestCorrelation = c;
         }
         if (!best || bestCorrelation < params_.threshold) {
-            end = classify(end, lastWindow, last, trace, direction, std::max(bestCorrelation, 0.0),
+            end = classify(end, lastWindow, last, trace, direction,
+                           best ? bestCorrelation : std::optional<double>(),
                            contextDips.known() ? contextDips.dip() : 0.0);
             break;
         }

@@ -12,7 +12,8 @@ bool TraceBandReader::holds(int trace, int firstRow, int lastRow) const {
            firstRow >= bandY_ && lastRow < bandY_ + band_.height;
 }
 
-Result<TraceRows> TraceBandReader::rowsOf(int trace, int firstRow, int lastRow, int direction) {
+Result<TraceRows> TraceBandReader::rowsOf(int trace, int firstRow, int lastRow, int direction,
+                                          double driftPerTrace) {
     const int width = traces(), height = rows();
     if (trace < 0 || trace >= width)
         return Result<TraceRows>::failure("trace " + std::to_string(trace) + " is not on the line");
@@ -35,8 +36,10 @@ Result<TraceRows> TraceBandReader::rowsOf(int trace, int firstRow, int lastRow, 
         }
         x0 = std::max(x0, 0);
         x1 = std::min(x1, width);
-        const int y0 = std::max(firstRow - slackRows_, 0);
-        const int y1 = std::min(lastRow + slackRows_ + 1, height);
+        const double drift = std::clamp(driftPerTrace * (x1 - x0), -double(height), double(height));
+        const int y0 = std::max(firstRow - slackRows_ - static_cast<int>(std::max(0.0, -drift)), 0);
+        const int y1 =
+            std::min(lastRow + slackRows_ + static_cast<int>(std::max(0.0, drift)) + 1, height);
         decoder_.roi = {decoder_.src_x_origin() + x0, decoder_.src_y_origin() + y0, x1 - x0,
                         y1 - y0};
         decoder_.discard_levels(0);

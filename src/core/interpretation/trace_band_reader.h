@@ -20,20 +20,22 @@ struct TraceRows {
 
 // Reads a section trace by trace through the section decoder, one band at a time: a band is a
 // run of traces (ending at a multiple of bandTraces, which matches the converter's tiles) over
-// the rows asked for plus some slack, decoded at full resolution. A trace or rows outside the
-// band decode the next band, starting at that trace in the direction of travel. Memory is one
-// band; the cost is the bands decoded.
+// the rows asked for, some slack and the drift expected across it, decoded at full resolution.
+// A trace or rows outside the band decode the next band, starting at that trace in the
+// direction of travel. Memory is one band; the cost is the bands decoded.
 class TraceBandReader {
 public:
-    explicit TraceBandReader(ordovik& decoder, int bandTraces = 1024, int slackRows = 64);
+    explicit TraceBandReader(ordovik& decoder, int bandTraces = 1024, int slackRows = 16);
 
     int traces() const { return decoder_.width(); }
     int rows() const { return decoder_.height(); }
 
     // Rows [firstRow, lastRow] of `trace`, clipped to the section. direction (+1 right, -1
-    // left) says which way a new band extends from the trace. A decode failure gives the
-    // decoder's message.
-    Result<TraceRows> rowsOf(int trace, int firstRow, int lastRow, int direction);
+    // left) says which way a new band extends from the trace; driftPerTrace (rows per trace in
+    // that direction) how far to extend it down (or up) for what follows. A decode failure
+    // gives the decoder's message.
+    Result<TraceRows> rowsOf(int trace, int firstRow, int lastRow, int direction,
+                             double driftPerTrace = 0);
 
     // Bands decoded so far and the samples they held.
     int bandsDecoded() const { return bands_; }
