@@ -71,8 +71,9 @@ private:
 
 // A trace's samples around a row, copied out of the band so they outlive it.
 struct TraceWindow {
-    std::vector<float> s;
-    int base = 0;  // row of s[0]
+    std::vector<float> s;    // smoothed along the trace
+    std::vector<float> raw;  // as decoded
+    int base = 0;            // row of s[0]
     std::span<const float> span() const { return s; }
     std::ptrdiff_t at(int row) const { return row - base; }
 };
@@ -128,7 +129,10 @@ private:
     TraceWindow seedWindow_;
     std::vector<TrackedPick> left_, right_;
     bool cancelled_ = false;
-    std::vector<float> raw_;  // one trace's samples on their way to a window
+    bool wavelet_ = true;
+    std::span<const float> unsmoothed(const TraceWindow& w) const {
+        return wavelet_ ? std::span<const float>(w.raw) : std::span<const float>();
+    }
 };
 
 std::optional<std::string> Tracker::read(int trace, int centre, int reach, int direction,
@@ -136,9 +140,9 @@ std::optional<std::string> Tracker::read(int trace, int centre, int reach, int d
     auto rows = reader_.rowsOf(trace, centre - reach, centre + reach, direction, drift);
     if (!rows) return rows.error();
     into.base = rows->firstRow;
-    raw_.resize(static_cast<std::size_t>(rows->count));
-    for (int k = 0; k < rows->count; ++k) raw_[k] = (*rows)[k];
-    smoothAlongTrace(raw_, kSmoothing, into.s);
+    into.raw.resize(static_cast<std::size_t>(rows->count));
+    for (int k = 0; k < rows->count; ++k) into.raw[k] = (*rows)[k];
+    smoothAlongTrace(into.raw, kSmoothing, into.s);
     return std::nullopt;
 }
 
@@ -147,9 +151,13 @@ Result<TrackedPick> Tracker::snapSeed(const AutoTrackSeed& seed) {
     const int centre = static_cast<int>(std::lround(row));
     if (auto error = read(seed.trace, centre, g_.seed + g_.reach + 1, 1, seedWindow_))
         return Result<TrackedPick>::failure(*error);
+    // Lobes of a wavelet are placed on the unsmoothed samples; an envelope (a line without
+    // negative amplitudes) has no lobes, only speckle, which the smoothing evens out.
+    wavelet_ =
+        std::any_of(seedWindow_.raw.begin(), seedWindow_.raw.end(), [](float v) { return v < 0; });
     const double local = row - seedWindow_.base;
-    const auto events =
-        findTraceEvents(seedWindow_.span(), params_.event, local - g_.seed, local + g_.seed);
+    const auto events = findTraceEvents(seedWindow_.span(), params_.event, local - g_.seed,
+                                        local + g_.seed, unsmoothed(seedWindow_));
     if (events.empty())
         return Result<TrackedPick>::failure(std::string("no ") + trackEventName(params_.event) +
                                             " within " + ms(g_.seed * scale_.intervalMs) +
@@ -262,8 +270,8 @@ TrackSideEnd Tracker::trackSide(int direction) {
             break;
         }
         const double local = last.row - next.base;
-        const auto events =
-            findTraceEvents(next.span(), params_.event, local - g_.search, local + g_.search);
+        const auto events = findTraceEvents(next.span(), params_.event, local - g_.search,
+                                            local + g_.search, unsmoothed(next));
         const TraceEvent* best = nullptr;
         double bestCorrelation = -1;
         correlations.clear();

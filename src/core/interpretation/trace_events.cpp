@@ -63,8 +63,42 @@ std::optional<TrackEvent> trackEventFromName(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// The top of the lobe at i on the raw samples: the vertex of the least-squares parabola through
+// ±k samples, k from the lobe's half width at half height on the smoothed samples. False when
+// the lobe is too near the ends or the fit has no top near i.
+bool fitTop(std::span<const float> s, std::span<const float> raw, std::ptrdiff_t i, double sign,
+            double& position, double& top) {
+    const auto n = static_cast<std::ptrdiff_t>(s.size());
+    const double half = sign * s[i] / 2;
+    std::ptrdiff_t l = i, r = i;
+    while (l > 0 && sign * s[l - 1] > half) --l;
+    while (r + 1 < n && sign * s[r + 1] > half) ++r;
+    const int k = std::clamp(static_cast<int>(std::lround(0.75 * double(r - l + 1) / 2)), 1, 8);
+    if (i - k < 0 || i + k >= static_cast<std::ptrdiff_t>(raw.size())) return false;
+    double sy = 0, sxy = 0, sxxy = 0, sxx = 0, sx4 = 0;
+    for (int x = -k; x <= k; ++x) {
+        const double y = sign * raw[i + x];
+        sy += y, sxy += x * y, sxxy += double(x) * x * y, sxx += double(x) * x,
+            sx4 += double(x) * x * x * x;
+    }
+    const double m = 2 * k + 1;
+    const double a = (sxxy - sxx / m * sy) / (sx4 - sxx * sxx / m);
+    const double b = sxy / sxx;
+    if (!(a < 0)) return false;
+    const double x = -b / (2 * a);
+    if (!(std::fabs(x) <= 0.5 * k + 0.5)) return false;
+    const double c = (sy - a * sxx) / m;
+    position = double(i) + x;
+    top = sign * (c + b * x + a * x * x);
+    return true;
+}
+
+}  // namespace
+
 std::vector<TraceEvent> findTraceEvents(std::span<const float> s, TrackEvent event, double from,
-                                        double to) {
+                                        double to, std::span<const float> raw) {
     std::vector<TraceEvent> out;
     const auto n = static_cast<std::ptrdiff_t>(s.size());
     if (n < 2 || !(from <= to)) return out;
@@ -80,8 +114,9 @@ std::vector<TraceEvent> findTraceEvents(std::span<const float> s, TrackEvent eve
             if (!(b > 0 && b > a && b >= c)) continue;
             const double denom = a - 2 * b + c;
             const double offset = denom < 0 ? std::clamp(0.5 * (a - c) / denom, -0.5, 0.5) : 0.0;
-            const double top = b - 0.25 * (a - c) * offset;
-            keep(double(i) + offset, static_cast<float>(sign * top));
+            double position = double(i) + offset, top = sign * (b - 0.25 * (a - c) * offset);
+            if (!raw.empty()) fitTop(s, raw, i, sign, position, top);
+            keep(position, static_cast<float>(top));
         }
     } else {
         const bool up = event == TrackEvent::ZeroUp;

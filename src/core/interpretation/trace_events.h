@@ -26,9 +26,13 @@ struct TraceEvent {
 // sample); zero crossings go from below zero to zero or above (up) or the reverse (down), in the
 // direction of increasing time. Positions are refined by a parabola through the three samples
 // around the extremum, or around the sample nearer to zero for a crossing (a straight line where
-// the parabola has no root between the two samples).
+// the parabola has no root between the two samples). Given the samples before smoothing, a
+// peak or trough found on the smoothed ones is placed by the parabola fitted (least squares) to
+// the unsmoothed samples of its top, which keeps a lopsided lobe where it is and, on a broad
+// lobe, averages out more noise than three samples can.
 std::vector<TraceEvent> findTraceEvents(std::span<const float> samples, TrackEvent event,
-                                        double from, double to);
+                                        double from, double to,
+                                        std::span<const float> unsmoothed = {});
 
 // The samples smoothed along the trace by binomial weights of an even order (order + 1 taps,
 // fewer at the ends): a symmetric event stays where it is, but noise no longer splits one broad

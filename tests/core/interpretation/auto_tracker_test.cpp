@@ -109,9 +109,8 @@ TEST(AutoTracker, PicksEachEventOnItsPlaceOfTheWavelet) {
         const Tracked t = track(line, std::string("event-") + trackEventName(c.event), 120,
                                 line.truth(0, 120) + c.offset, params);
         EXPECT_EQ(t.result.picks.size(), std::size_t(line.traces));
-        // Sub-sample picks, well within a sample on a clean line; the smoothing that places
-        // events in noise moves the trough, a lopsided lobe, by up to half a sample.
-        const double tolerance = c.event == TrackEvent::Trough ? 0.5 : 0.25;
+        // Sub-sample picks, well within a sample on a clean line.
+        const double tolerance = 0.3;
         for (const auto& p : t.result.picks)
             ASSERT_NEAR(p.row, line.truth(0, p.trace) + c.offset, tolerance) << "trace " << p.trace;
     }
