@@ -130,6 +130,7 @@ private:
     std::vector<TrackedPick> left_, right_;
     bool cancelled_ = false;
     bool wavelet_ = true;
+    mutable std::vector<double> centred_;  // scratch of followNeighbourhood
     std::span<const float> unsmoothed(const TraceWindow& w) const {
         return wavelet_ ? std::span<const float>(w.raw) : std::span<const float>();
     }
@@ -176,10 +177,43 @@ std::pair<int, double> Tracker::followNeighbourhood(const TraceWindow& last, int
                                                     const TraceWindow& next, int lags) const {
     int bestLag = 0;
     double best = -2;
-    for (int k = -lags; k <= lags; ++k) {
-        const double c = normalisedCorrelation(last.span(), last.at(centre), next.span(),
-                                               next.at(centre + k), g_.contextHalf);
+    const auto consider = [&](int k, double c) {
         if (c > best || (c == best && std::abs(k) < std::abs(bestLag))) best = c, bestLag = k;
+    };
+    const int h = g_.contextHalf;
+    const std::ptrdiff_t a0 = last.at(centre) - h, b0 = next.at(centre) - h - lags;
+    const auto n = static_cast<std::ptrdiff_t>(2 * h + 1);
+    if (a0 < 0 || a0 + n > std::ptrdiff_t(last.s.size()) || b0 < 0 ||
+        b0 + n + 2 * lags > std::ptrdiff_t(next.s.size())) {
+        // Near the section's top or bottom: windows cut short, one lag at a time.
+        for (int k = -lags; k <= lags; ++k)
+            consider(k, normalisedCorrelation(last.span(), last.at(centre), next.span(),
+                                              next.at(centre + k), h));
+        return {bestLag, best};
+    }
+    // Whole windows (this runs for every trace): the last window's mean and energy once, the
+    // next one's slid along.
+    const float* a = last.s.data() + a0;
+    const float* b = next.s.data() + b0;
+    double ma = 0;
+    for (std::ptrdiff_t i = 0; i < n; ++i) ma += a[i];
+    ma /= double(n);
+    double aa = 0;
+    std::vector<double>& centred = centred_;
+    centred.resize(std::size_t(n));
+    for (std::ptrdiff_t i = 0; i < n; ++i) centred[i] = a[i] - ma, aa += centred[i] * centred[i];
+    double sb = 0, sbb = 0;
+    for (std::ptrdiff_t i = 0; i < n; ++i) sb += b[i], sbb += double(b[i]) * b[i];
+    for (int k = -lags; k <= lags; ++k) {
+        const float* bk = b + (k + lags);
+        if (k > -lags) {
+            const double out = bk[-1], in = bk[n - 1];
+            sb += in - out, sbb += in * in - out * out;
+        }
+        double ab = 0;
+        for (std::ptrdiff_t i = 0; i < n; ++i) ab += centred[i] * bk[i];
+        const double bb = sbb - sb * sb / double(n);
+        consider(k, aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0);
     }
     return {bestLag, best};
 }
