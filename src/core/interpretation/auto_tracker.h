@@ -88,12 +88,17 @@ const char* trackStopName(TrackStop reason);
 
 // Follows the event through the seed left and right, trace by trace, on the full-resolution
 // amplitudes of `decoder`'s file (opened), read band by band. The seed snaps to the nearest event
-// within the seed window; then on each next trace the event within ±W of the last pick whose
-// window correlates best with the last accepted trace's is taken when that correlation reaches
-// C, the neighbourhood of the pick moved with it (not a neighbouring reflector brought into
-// reach by a fault) and its move does not break sharply from the reflector's dip (a fault
-// smaller than W). Otherwise that side ends, with the reason. Fails when the seed lies off the
-// section, no event lies near it, the parameters are out of range, or its band cannot be read.
+// within the seed window. On each next trace, the events within ±W of the last pick whose
+// window (the correlation window) correlates with the last accepted trace's at C or more
+// qualify; of those, the one whose wider neighbourhood matches the last pick's best is taken.
+// That side ends where none qualifies (a gap when the trace holds no signal, a fault when the
+// reflector is found further away, noise otherwise) and where the neighbourhood shows a fault
+// the event would cross: it went elsewhere than any qualifying event (a neighbouring reflector
+// brought within reach is never taken for the reflector), or it stepped off the reflector's
+// dip at once by more than the reflector's own scatter (a fault smaller than W). Events are
+// found on the amplitudes lightly smoothed along the trace (5 binomial taps); a wavelet's peak or
+// trough is then placed on the unsmoothed samples. Fails when the seed lies off the section, no
+// event lies near it, the parameters are out of range, or its band cannot be read.
 Result<AutoTrackResult> autoTrack(ordovik& decoder, const SectionTimeScale& scale,
                                   const AutoTrackSeed& seed, const AutoTrackParams& params,
                                   const AutoTrackCallback& progress = {});
