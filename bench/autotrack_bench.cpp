@@ -95,16 +95,20 @@ int seaFloorRow(const ov::test::SectionParams& p, int trace) {
     return best;
 }
 
-// Runs `work` in a child; it writes its report (a line of text) to the pipe.
+// Runs `work` on the line, opened by a decoder, in a child that writes its report (a line of
+// text) to the pipe. Empty (with the reason on stderr) when the child failed.
 template <class Work>
-std::string inChild(Work work, Measure& m) {
+std::string inChild(const char* what, const std::string& path, int threads, Work work, Measure& m) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const std::string report = work();
+        ov::ordovik decoder;
+        decoder.setThreads(threads);
+        const std::string report =
+            decoder.open(path) ? work(decoder) : "error " + decoder.last_error();
         if (write(fds[1], report.data(), report.size()) != ssize_t(report.size())) _exit(1);
         _exit(0);
     }
@@ -120,7 +124,12 @@ std::string inChild(Work work, Measure& m) {
     m.peakKiB = ru.ru_maxrss;
     m.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
             double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty();
+    m.ok =
+        WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty() && out.rfind("error", 0) != 0;
+    if (!m.ok) {
+        std::fprintf(stderr, "%s: %s\n", what, out.empty() ? "the child failed" : out.c_str());
+        return {};
+    }
     return out;
 }
 
@@ -129,10 +138,8 @@ Measure track(const std::string& path, int seedTrace, int seedRow, int threads,
               std::vector<Chunk>* chunks) {
     Measure m;
     const std::string report = inChild(
-        [&]() -> std::string {
-            ov::ordovik decoder;
-            decoder.setThreads(threads);
-            if (!decoder.open(path)) return "error " + decoder.last_error();
+        "tracking", path, threads,
+        [&](ov::ordovik& decoder) -> std::string {
             const auto scale =
                 ov::SectionTimeScale::fromHeader(&*decoder.ordovik_hdr, decoder.height());
             const auto t0 = Clock::now();
@@ -158,11 +165,7 @@ Measure track(const std::string& path, int seedTrace, int seedRow, int threads,
             return out;
         },
         m);
-    if (!m.ok || report.rfind("error", 0) == 0) {
-        std::fprintf(stderr, "tracking: %s\n", report.c_str());
-        m.ok = false;
-        return m;
-    }
+    if (!m.ok) return m;
     std::sscanf(report.c_str(), "%lf %zu %d", &m.work, &m.picks, &m.bands);
     if (chunks) {
         chunks->clear();
@@ -180,29 +183,19 @@ Measure track(const std::string& path, int seedTrace, int seedRow, int threads,
 Measure floorDecode(const std::string& path, const std::vector<Chunk>& chunks, int threads) {
     Measure m;
     const std::string report = inChild(
-        [&]() -> std::string {
-            ov::ordovik decoder;
-            decoder.setThreads(threads);
-            if (!decoder.open(path)) return "error " + decoder.last_error();
+        "floor", path, threads,
+        [&](ov::ordovik& decoder) -> std::string {
             const auto t0 = Clock::now();
-            std::uint64_t samples = 0;
             for (const auto& c : chunks) {
                 decoder.roi = {c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
                 decoder.discard_levels(0);
-                auto w = decoder.get_current_window_data();
-                if (!w) return "error " + w.error();
-                samples += w->values.size();
+                if (auto w = decoder.get_current_window_data(); !w) return "error " + w.error();
             }
-            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-            return std::to_string(s) + " " + std::to_string(samples) + "\n";
+            return std::to_string(std::chrono::duration<double>(Clock::now() - t0).count());
         },
         m);
-    if (!m.ok || report.rfind("error", 0) == 0) {
-        std::fprintf(stderr, "floor: %s\n", report.c_str());
-        m.ok = false;
-        return m;
-    }
-    std::sscanf(report.c_str(), "%lf", &m.work);
+    if (!m.ok) return m;
+    m.work = std::stod(report);
     m.bands = int(chunks.size());
     return m;
 }
