@@ -13,6 +13,8 @@
 #include <stdexcept>
 
 #include "common/bytes.h"
+#include "container/journal_overlay_buffer.h"
+#include "container/rollback_journal.h"
 
 namespace ov {
 
@@ -55,7 +57,9 @@ bool isFileAtPath(int fd, const std::string& path) {
 
 struct JPEG2000_Manage::Impl {
     int fd = -1;
+    // Owns the descriptor, except in place of an overlay (then fd is closed by close()).
     std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer;
+    std::unique_ptr<JournalOverlayBuffer> overlay;
     std::unique_ptr<std::iostream> stream;
 };
 
@@ -133,11 +137,32 @@ retry:
         return false;
     }
 
+    // A save that stopped half way left its journal: the old bytes go back before anyone reads.
+    const auto journal = findJournal(path, fd);
+    if (journal.state == JournalFinding::State::Unreadable) {
+        last_error_ = cannotOpen(
+            path, "a save was interrupted and its journal cannot be read: " + journal.message);
+        ::close(fd);
+        return false;
+    }
+    std::unique_ptr<JournalOverlayBuffer> overlay;
+    if (journal.state == JournalFinding::State::Valid) {
+        if (read_only_ || journal.journal->restore(fd) != 0) {
+            // The file cannot be mended now: it reads as if it were.
+            overlay = std::make_unique<JournalOverlayBuffer>(fd, *journal.journal);
+            if (!read_only_) (void)::flock(fd, LOCK_SH);
+            read_only_ = true;
+        } else {
+            (void)removeJournalFile(RollbackJournal::pathFor(path));
+        }
+    }
+
     if (::fstat(fd, &st) != 0) {
         last_error_ = errnoText(path);
         ::close(fd);
         return false;
     }
+    if (overlay) st.st_size = off_t(overlay->length());
     if (std::uint64_t(st.st_size) >= kFourGiB) {
         last_error_ = cannotOpen(path,
                                  "the file is 4 GiB or larger; box positions and lengths are "
@@ -146,17 +171,22 @@ retry:
         return false;
     }
 
-    const auto mode = read_only_ ? std::ios::in | std::ios::binary
-                                 : std::ios::in | std::ios::out | std::ios::binary;
-    auto buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, mode, 1 << 16);
-    if (!buffer->is_open()) {
-        last_error_ = cannotOpen(path, "no stream can be made over the file");
-        ::close(fd);  // the buffer did not take the descriptor
-        return false;
+    if (overlay) {
+        impl_->overlay = std::move(overlay);
+        impl_->stream = std::make_unique<std::iostream>(impl_->overlay.get());
+    } else {
+        const auto mode = read_only_ ? std::ios::in | std::ios::binary
+                                     : std::ios::in | std::ios::out | std::ios::binary;
+        auto buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, mode, 1 << 16);
+        if (!buffer->is_open()) {
+            last_error_ = cannotOpen(path, "no stream can be made over the file");
+            ::close(fd);  // the buffer did not take the descriptor
+            return false;
+        }
+        impl_->buffer = std::move(buffer);
+        impl_->stream = std::make_unique<std::iostream>(impl_->buffer.get());
     }
     impl_->fd = fd;
-    impl_->buffer = std::move(buffer);
-    impl_->stream = std::make_unique<std::iostream>(impl_->buffer.get());
     input_file_is_open = true;
     return true;
 }
@@ -165,6 +195,10 @@ bool JPEG2000_Manage::close() {
     if (impl_->stream) impl_->stream->flush();
     impl_->stream.reset();
     impl_->buffer.reset();  // closes the descriptor and with it the lock
+    if (impl_->overlay) {
+        impl_->overlay.reset();
+        ::close(impl_->fd);
+    }
     impl_->fd = -1;
     input_file_is_open = false;
     return true;
@@ -329,8 +363,11 @@ bool JPEG2000_Manage::fix_zero_length_box() {
     return bool(s);
 }
 
+int JPEG2000_Manage::native_handle() const { return input_file_is_open ? impl_->fd : -1; }
+
 std::uint64_t JPEG2000_Manage::stream_length() {
     if (!input_file_is_open) return 0;
+    if (impl_->overlay) return impl_->overlay->length();
     filestream().flush();
     struct stat st {};
     if (::fstat(impl_->fd, &st) != 0) return 0;

@@ -22,6 +22,9 @@ namespace ov {
 // A read-only walker holds a shared lock, so no writer starts while it reads; when even that is
 // refused (a writer holds the file), open fails with a message. Files of 4 GiB or more are
 // refused: box positions and lengths are 32-bit.
+// Open is also where an interrupted save is undone: a rollback journal beside the file (see
+// RollbackJournal) puts the old bytes back before anything is read, or, when the file cannot
+// be written, the walker reads it as if they were back (and works read-only).
 class JPEG2000_Manage {
 public:
     JPEG2000_Manage();
@@ -67,6 +70,9 @@ public:
     [[nodiscard]] bool fix_zero_length_box();
     // Length of the open file in bytes.
     std::uint64_t stream_length();
+    // The open file's descriptor (-1 when closed), for writes that must reach the disk in a
+    // known order (writeJournaled); the stream's buffer does not see them until it seeks.
+    int native_handle() const;
     // Cuts the open file at the given length (the hxml and sxml saves replace the tail).
     [[nodiscard]] bool truncate(std::uint64_t length);
     static void Write_Box_Header_to_MemoryStream(std::string_view box_label, std::ostream& bw,
