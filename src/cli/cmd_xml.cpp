@@ -10,11 +10,13 @@
 #include "container/xml_codec.h"
 #include "model/horizon_records.h"
 #include "model/jpeg2000_segy.h"
+#include "xml_write.h"
 
 namespace {
 
 const char* const kHelp =
     "Usage: ordovik xml [--raw] [--bom] [--] FILE sxml|hxml\n"
+    "       ordovik xml FILE hxml --write DOC.xml [--replace-unreadable]\n"
     "\n"
     "Prints the XML document of an Ordovik file's sxml box (the header record) or hxml box\n"
     "(the interpretation record) on stdout.\n"
@@ -31,9 +33,19 @@ const char* const kHelp =
     "document starts with one. Nothing else is added: the output is the document's bytes\n"
     "with no final line break. The file is only read.\n"
     "\n"
+    "With --write, reads DOC.xml (plain or gzip-compressed) as an interpretation document\n"
+    "and stores it into FILE's hxml box the way the digitizer saves: version 2.0, every\n"
+    "horizon's modification date set to now (UTC), the box written over a last hxml box or\n"
+    "appended (with a warning when an hxml box sits elsewhere), a last box of open length\n"
+    "given its length first, the file cut after the new box. An old document (no version)\n"
+    "is first upgraded as a load upgrades it. The save is journaled: killed at any moment,\n"
+    "FILE holds the old or the new document, and its next open puts it right. A DOC.xml that\n"
+    "is not an interpretation document is refused and FILE is left untouched; so is a FILE\n"
+    "whose stored hxml box cannot be read, unless --replace-unreadable is given.\n"
+    "\n"
     "Exit status: 0 on success; 1 when the file cannot be opened, is not a JP2 file, has\n"
-    "no such box, or its document cannot be decompressed or read (message on stderr);\n"
-    "2 on wrong usage.\n";
+    "no such box, or its document cannot be decompressed or read, or when --write cannot\n"
+    "store the document (message on stderr; FILE is then unchanged); 2 on wrong usage.\n";
 
 constexpr std::string_view bom = "\xEF\xBB\xBF";
 
@@ -44,10 +56,14 @@ int fail(const std::string& message) {
 
 int runXml(const std::vector<std::string>& args) {
     std::vector<std::string> operands;
-    bool raw = false, withBom = false;
+    bool raw = false, withBom = false, replaceUnreadable = false;
+    std::optional<std::string> write;
     auto option = [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<int> {
         if (all[i] == "--raw") raw = true;
         else if (all[i] == "--bom") withBom = true;
+        else if (all[i] == "--replace-unreadable") replaceUnreadable = true;
+        else if (all[i] == "--write" && i + 1 < all.size()) write = all[++i];
+        else if (all[i] == "--write") return ov::cli::usageError("xml", "--write needs DOC.xml");
         else return ov::cli::unknownOption("xml", all[i]);
         return std::nullopt;
     };
@@ -56,6 +72,12 @@ int runXml(const std::vector<std::string>& args) {
         return ov::cli::usageError("xml", "give a FILE and the box, sxml or hxml");
     const std::string& path = operands[0];
     const std::string& box = operands[1];
+    if (write && (box != "hxml" || raw || withBom))
+        return ov::cli::usageError("xml",
+                                   "--write stores an hxml document, without --raw or --bom");
+    if (replaceUnreadable && !write)
+        return ov::cli::usageError("xml", "--replace-unreadable goes with --write");
+    if (write) return ov::cli::writeInterpretation(path, *write, replaceUnreadable);
 
     std::string document;
     if (box == "sxml" && !raw) {
