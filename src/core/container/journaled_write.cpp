@@ -1,5 +1,6 @@
 #include "container/journaled_write.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,8 +67,10 @@ Status writeJournaled(JPEG2000_Manage& walker, const std::vector<FilePatch>& pat
     if (const int err = journal.setGuardFrom(fd))
         return Status::failure("cannot read the file: " + writeErrorText(err));
 
+    struct stat st {};
+    const unsigned mode = ::fstat(fd, &st) == 0 ? unsigned(st.st_mode) : 0600;
     const std::string journalPath = RollbackJournal::pathFor(path);
-    if (const int err = writeJournalFile(journalPath, journal)) {
+    if (const int err = writeJournalFile(journalPath, journal, mode)) {
         if (err == EEXIST)
             return Status::failure("the journal of an earlier save, " + journalPath +
                                    ", is still beside the file and cannot be removed; nothing "

@@ -175,8 +175,10 @@ JournalFinding findJournal(const std::string& path, int fd) {
     return f;
 }
 
-int writeJournalFile(const std::string& journalPath, const RollbackJournal& journal) {
-    const int fd = ::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+int writeJournalFile(const std::string& journalPath, const RollbackJournal& journal,
+                     unsigned mode) {
+    const int fd =
+        ::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode & 0666));
     if (fd < 0) return errno;
     int err = writeAllAt(fd, 0, journal.encode());
     if (!err && ::fsync(fd) != 0) err = errno;

@@ -76,8 +76,10 @@ struct JournalFinding {
 JournalFinding findJournal(const std::string& path, int fd);
 
 // Writes the journal file and syncs it and its folder entry; 0 or the errno of the failure
-// (EEXIST when a journal is there already). A journal half written is removed again.
-int writeJournalFile(const std::string& journalPath, const RollbackJournal& journal);
+// (EEXIST when a journal is there already). A journal half written is removed again. `mode`:
+// the permission bits of the file it protects, so the old bytes are no easier to read there.
+int writeJournalFile(const std::string& journalPath, const RollbackJournal& journal,
+                     unsigned mode = 0644);
 // Removes the journal (or, when the folder refuses, empties it, which makes it ignored) and
 // syncs the folder; 0 or the errno of the failure.
 int removeJournalFile(const std::string& journalPath);

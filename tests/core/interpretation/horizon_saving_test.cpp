@@ -1,7 +1,10 @@
 #include "interpretation/horizon_saving.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -195,6 +198,22 @@ TEST_F(HorizonSaving, AFileThatIsGoneIsReportedAndTheDocumentKept) {
         << saved.error();
     EXPECT_TRUE(d.hasUnsavedEdits());
     EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(HorizonSaving, AFileInUseByAnotherProgramIsReportedAndLeftAsItWas) {
+    const auto bytes = file();
+    write(bytes);
+    const int other = ::open(path_.c_str(), O_RDONLY);  // as another reader would hold it
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    auto d = document(1, 2);
+    auto saved = SaveHorizons(d, {when});
+    ::close(other);
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().find("in use by another program; nothing was written"),
+              std::string::npos)
+        << saved.error();
+    EXPECT_EQ(test::readFile(path_), bytes.str());
+    EXPECT_TRUE(SaveHorizons(d, {when}));  // and once it is free, the save goes through
 }
 
 TEST_F(HorizonSaving, AReadOnlyFileIsReportedAndLeftAsItWas) {
