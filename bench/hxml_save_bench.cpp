@@ -61,6 +61,13 @@ ov::horizontoplevel benchDocument() {
     return d.horizon_master;
 }
 
+// The 8-byte header of a box with `contents` bytes after it.
+std::string boxHeader(std::uint64_t contents, const char* type) {
+    const auto length = std::uint32_t(contents + 8);
+    return std::string{char(length >> 24), char(length >> 16), char(length >> 8), char(length)} +
+           type;
+}
+
 std::string linePath(int padMiB) {
     return ov::bench::benchDir() + "/save-line-" + std::to_string(kTraces) +
            (padMiB ? "-pad" + std::to_string(padMiB) : "") + ".jp2";
@@ -120,16 +127,8 @@ bool makePaddedLine(int padMiB) {
     };
     copy(cut);
     const std::uint64_t padBytes = std::uint64_t(padMiB) << 20;
-    const std::uint32_t length = std::uint32_t(padBytes + 8);
-    const char header[8] = {char(length >> 24),
-                            char(length >> 16),
-                            char(length >> 8),
-                            char(length),
-                            'f',
-                            'r',
-                            'e',
-                            'e'};
-    out.write(header, 8);
+    const std::string header = boxHeader(padBytes, "free");
+    out.write(header.data(), 8);
     for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = char(i * 7919 >> 5);
     for (std::uint64_t left = padBytes; left > 0;) {
         const auto chunk = std::min<std::uint64_t>(left, buffer.size());
@@ -148,16 +147,8 @@ double floorRun(const ov::horizontoplevel& doc, const std::string& path) {
     const auto t = Clock::now();
     const std::string payload = ov::gzipCompress(ov::toXmlDocument(doc));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::uint32_t length = std::uint32_t(payload.size() + 8);
-    const char header[8] = {char(length >> 24),
-                            char(length >> 16),
-                            char(length >> 8),
-                            char(length),
-                            'h',
-                            'x',
-                            'm',
-                            'l'};
-    bool ok = fd >= 0 && ::write(fd, header, 8) == 8;
+    const std::string header = boxHeader(payload.size(), "hxml");
+    bool ok = fd >= 0 && ::write(fd, header.data(), 8) == 8;
     for (std::size_t done = 0; ok && done < payload.size();) {
         const ssize_t n = ::write(fd, payload.data() + done, payload.size() - done);
         ok = n > 0;

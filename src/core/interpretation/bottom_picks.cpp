@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/trace_headers.h"
+
 namespace ov {
 
 namespace {
-
-const std::vector<BinaryTrace>* traceHeaders(const JPEG2000_SEGY& h) {
-    if (!h.FileInfo || !h.FileInfo->input_file_contents ||
-        !h.FileInfo->input_file_contents->segy_contents)
-        return nullptr;
-    return &h.FileInfo->input_file_contents->segy_contents->binary_trace;
-}
 
 constexpr double kDefaultVelocity = 15000;
 

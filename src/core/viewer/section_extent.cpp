@@ -1,24 +1,9 @@
 #include "viewer/section_extent.h"
 
+#include "model/trace_headers.h"
 #include "navigation/timestamp.h"
 
 namespace ov {
-
-namespace {
-
-const std::vector<BinaryTrace>* traceHeaders(const JPEG2000_SEGY& h) {
-    if (!h.FileInfo || !h.FileInfo->input_file_contents ||
-        !h.FileInfo->input_file_contents->segy_contents)
-        return nullptr;
-    return &h.FileInfo->input_file_contents->segy_contents->binary_trace;
-}
-
-std::vector<BinaryTrace>* traceHeaders(JPEG2000_SEGY& h) {
-    return const_cast<std::vector<BinaryTrace>*>(
-        traceHeaders(static_cast<const JPEG2000_SEGY&>(h)));
-}
-
-}  // namespace
 
 bool isSidescan(const JPEG2000_SEGY& header) {
     const auto* traces = traceHeaders(header);

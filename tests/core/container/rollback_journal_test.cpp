@@ -142,10 +142,7 @@ TEST_F(InterruptedSave, AFileThatCannotBeWrittenReadsAsIfTheOldBytesWereBack) {
     writeJournalOfOldFile();
     const std::string state = torn();
     writeFile(state);
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
-    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                               fs::perms::others_read);
-    if (::geteuid() != 0) fs::permissions(path_, fs::perms::owner_read | fs::perms::others_read);
+    test::makeReadOnlyForChild(dir_, path_);
     auto seen = test::inUnprivilegedChild([&] {
         JPEG2000_Manage w;
         if (!w.open(path_)) return "cannot open: " + w.last_error();

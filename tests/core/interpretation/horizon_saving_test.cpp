@@ -219,11 +219,7 @@ TEST_F(HorizonSaving, AFileInUseByAnotherProgramIsReportedAndLeftAsItWas) {
 TEST_F(HorizonSaving, AReadOnlyFileIsReportedAndLeftAsItWas) {
     const auto bytes = file();
     write(bytes);
-    // Readable by the unprivileged child, writable only by the test's user.
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
-    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                               fs::perms::others_read);
-    if (::geteuid() != 0) fs::permissions(path_, fs::perms::owner_read | fs::perms::others_read);
+    test::makeReadOnlyForChild(dir_, path_);
     auto answer = test::inUnprivilegedChild([&] {
         auto d = document(1, 2);
         auto saved = SaveHorizons(d, {when});

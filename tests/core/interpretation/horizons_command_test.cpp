@@ -229,13 +229,10 @@ TEST_F(HorizonCommands, WriteToAReadOnlyFileSaysSoAndChangesNothing) {
     const auto path = makeFile(documentWith({named("kept", {})}));
     const auto good = writeText("good.xml", toXmlDocument(documentWith({named("new", {})})));
     const std::string before = test::readFile(path);
-    const auto all = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
-    fs::permissions(dir_, all);
+    test::makeReadOnlyForChild(dir_, path);
     fs::permissions(good, fs::perms::owner_read | fs::perms::others_read);
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-    if (::geteuid() != 0) fs::permissions(path, fs::perms::owner_read | fs::perms::others_read);
     const std::string outDir = test::makeTempDir("ordovik-horizons-out-");
-    fs::permissions(outDir, all);
+    fs::permissions(outDir, fs::perms::all);
     auto err = test::inUnprivilegedChild([&] {
         const auto r =
             test::runProgram(test::ordovikBinary(), {"xml", path, "hxml", "--write", good}, outDir);

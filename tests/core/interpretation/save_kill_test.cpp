@@ -335,7 +335,7 @@ TEST_F(SaveKill, AReadOnlyFileRefusesTheWriteAndReadsAsTheOldOneEvenWithAJournal
     const std::string outDir = dir_ + "/unprivileged";
     fs::create_directory(outDir);
     fs::permissions(outDir, fs::perms::all);
-    if (::geteuid() != 0) fs::permissions(path_, fs::perms::owner_read | fs::perms::others_read);
+    test::makeReadOnlyForChild(dir_, path_);
     const auto oldDoc = withoutSaveDates(docs_[0]);
     auto report = test::inUnprivilegedChild([&]() -> std::string {
         auto run = [&](std::vector<std::string> args) {
