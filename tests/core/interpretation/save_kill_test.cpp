@@ -87,7 +87,7 @@ protected:
         dir_ = test::makeTempDir("ordovik-kill-");
         fs::permissions(dir_, fs::perms::all);  // the unprivileged child works here too
         docs_[0] = documentOf(4, 2000, 0);
-        docs_[1] = documentOf(8, 8000, 0.5);
+        docs_[1] = documentOf(5, 8000, 0.5);
         for (int i = 0; i < 2; ++i) {
             docPaths_[i] = dir_ + "/doc" + std::to_string(i) + ".xml";
             test::BoxBytes().raw(toXmlDocument(docs_[i])).writeTo(docPaths_[i]);
