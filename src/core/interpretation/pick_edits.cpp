@@ -36,6 +36,19 @@ bool mergeSplices(PickSplice& earlier, const PickSplice& later) {
     return true;
 }
 
+std::optional<PickSplice> spliceBetween(const Picks& before, const Picks& after) {
+    std::size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    if (head == before.size() && head == after.size()) return std::nullopt;
+    const auto from = [&](const Picks& p) { return p.begin() + std::ptrdiff_t(head); };
+    const auto to = [&](const Picks& p) { return p.end() - std::ptrdiff_t(tail); };
+    return PickSplice{head, Picks(from(before), to(before)), Picks(from(after), to(after))};
+}
+
 std::optional<PickSplice> addPick(const Picks& picks, double x, double y, const AxisSpans& spans) {
     if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
     if (!picks.empty()) {

@@ -37,6 +37,11 @@ void revertSplice(Picks& picks, const PickSplice& splice);
 // not follow each other that way; `earlier` is then unchanged.
 bool mergeSplices(PickSplice& earlier, const PickSplice& later);
 
+// The change from `before` to `after` as one splice over the picks that differ (the common
+// start and end are left out), so an edit computed as a whole new line (the tracked picks
+// merged into a horizon, mergeTrackedPicks) is undone like any other. Nothing when equal.
+std::optional<PickSplice> spliceBetween(const Picks& before, const Picks& after);
+
 // The visible spans of the chart's axes (maximum minus minimum), for the thinning of picks
 // traced by dragging.
 struct AxisSpans {

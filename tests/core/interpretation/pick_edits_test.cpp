@@ -154,6 +154,37 @@ TEST(PickEdits, TheStepsOfOneDragMergeIntoOneUndoStep) {
     EXPECT_EQ(merged.inserted, line("6,6 b"));
 }
 
+TEST(PickEdits, AWholeNewLineBecomesOneSpliceOverThePicksThatDiffer) {
+    const struct {
+        const char* before;
+        const char* after;
+        std::size_t at, removed, inserted;
+    } cases[] = {
+        {"A B C D", "A B 1,1 2,2 C D", 2, 0, 2},
+        {"A B C D", "A D", 1, 2, 0},
+        {"A B C D", "A 1,1 D", 1, 2, 1},
+        {"", "A B", 0, 0, 2},
+        {"A B", "", 0, 2, 0},
+        {"A A A", "A A", 2, 1, 0},  // repeated picks: the common start takes what it can
+        {"A B b C", "A B C", 2, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+        const Picks before = line(c.before), after = line(c.after);
+        const auto s = spliceBetween(before, after);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->at, c.at);
+        EXPECT_EQ(s->removed.size(), c.removed);
+        EXPECT_EQ(s->inserted.size(), c.inserted);
+        Picks picks = before;
+        applySplice(picks, *s);
+        EXPECT_EQ(picks, after);
+        revertSplice(picks, *s);
+        EXPECT_EQ(picks, before);
+    }
+    EXPECT_FALSE(spliceBetween(line("A B"), line("A B")));
+}
+
 TEST(PickEdits, DraggingInAddModeTracesOnePickPerThousandthOfTheView) {
     Picks picks;
     const AxisSpans spans{1000, 100};  // 1 trace and 0.1 ms are the thresholds
