@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include "container/jpeg2000_manage.h"
 #include "image/ordovik.h"
 #include "interpretation/auto_tracker.h"
+#include "interpretation/horizon_loading.h"
+#include "interpretation/horizon_saving.h"
+#include "interpretation/tracked_picks.h"
 #include "viewer/section_extent.h"
 
 namespace {
@@ -17,6 +21,7 @@ namespace {
 const char* const kHelp =
     "Usage: ordovik autotrack FILE --seed TRACE TWT [--event peak|trough|zero-up|zero-down]\n"
     "                         [--window MS] [--threshold C] [--length MS] [--max-traces N]\n"
+    "                         [--save [--horizon NAME]]\n"
     "\n"
     "Follows a reflector from one seed left and right along an Ordovik file's section, trace\n"
     "by trace, on the full-resolution amplitudes, as the horizon digitizer's \"apick\" mode\n"
@@ -34,6 +39,12 @@ const char* const kHelp =
     "                    around the event with the last accepted trace's (default 0.5)\n"
     "  --length MS       length of that correlation window (default: 21 samples)\n"
     "  --max-traces N    at most N traces on each side of the seed (default 1000000)\n"
+    "  --save            also store the picks in FILE as the digitizer's \"apick\" mode\n"
+    "                    does: they replace the horizon's picks in the tracked range and\n"
+    "                    the interpretation is saved (journaled: a kill at any moment\n"
+    "                    leaves the old file or the new one)\n"
+    "  --horizon NAME    the horizon --save stores into, made when the file has none of\n"
+    "                    that name (default: a new horizon \"horizon N\")\n"
     "\n"
     "A side stops at the first trace where no event qualifies, and says why: a fault (the\n"
     "reflector moved further than W, or stepped off its dip), a gap (no signal), noise (no\n"
@@ -46,8 +57,11 @@ const char* const kHelp =
     "    left: trace 0, edge of the line: reached the end of the line\n"
     "    right: trace 903, fault: fault at trace 904: the reflector moved by 0.528 ms, ...\n"
     "\n"
-    "Exit status: 0 when the seed was tracked, 1 when the file cannot be read or no event\n"
-    "lies near the seed, 2 on wrong usage.\n";
+    "With --save, \"saved N picks into horizon NAME of FILE\" follows on stderr.\n"
+    "\n"
+    "Exit status: 0 when the seed was tracked (and saved), 1 when the file cannot be read or\n"
+    "no event lies near the seed or the save fails (the file is then unchanged), 2 on wrong\n"
+    "usage.\n";
 
 int usage(const std::string& why) { return ov::cli::usageError("autotrack", why); }
 
@@ -75,11 +89,39 @@ void printEnd(const char* side, const ov::TrackSideEnd& end) {
                  ov::trackStopName(end.reason), end.message.c_str());
 }
 
+// Stores the tracked picks into the named horizon (made when absent) and saves the file.
+ov::Result<std::string> saveTrackedPicks(const std::string& file, const ov::JPEG2000_SEGY& header,
+                                         const std::optional<std::string>& name,
+                                         const std::vector<ov::TrackedPick>& picks) {
+    auto document = ov::OpenHorizonData(file, header);
+    // Never replace an interpretation that could not be read: the user's picks may be in it.
+    if (document.loadProblem) return ov::Result<std::string>::failure(*document.loadProblem);
+    auto& horizons = document.horizons();
+    auto found = name ? std::find_if(horizons.begin(), horizons.end(),
+                                     [&](const ov::horizon& h) {
+                                         return h.horizon_name.value_or("") == *name;
+                                     })
+                      : horizons.end();
+    std::size_t index = std::size_t(found - horizons.begin());
+    if (found == horizons.end())
+        index = document.AddHorizon(ov::NewHorizon{name.value_or(""), "", "", 0xFFFF0000},
+                                    ov::utcNow());
+    auto& h = document.horizons()[index];
+    h.picks = ov::mergeTrackedPicks(h.picks, ov::toHorizonPicks(picks));
+    document.touch();
+    auto saved = ov::SaveHorizons(document);
+    if (!saved) return ov::Result<std::string>::failure(saved.error());
+    if (saved->warning) std::fprintf(stderr, "ordovik autotrack: %s\n", saved->warning->c_str());
+    return document.horizons()[index].horizon_name.value_or("");
+}
+
 int runAutotrack(const std::vector<std::string>& args) {
     std::vector<std::string> operands;
     std::optional<ov::AutoTrackSeed> seed;
     ov::AutoTrackParams params;
     std::optional<double> window, length;
+    std::optional<std::string> horizonName;
+    bool save = false;
     auto option = [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<int> {
         const std::string& a = all[i];
         const auto value = [&](std::size_t k) -> const std::string* {
@@ -119,6 +161,12 @@ int runAutotrack(const std::vector<std::string>& args) {
             if (!n) return usage("--max-traces needs a whole number from 0");
             params.maxTracesPerSide = *n;
             ++i;
+        } else if (a == "--save") {
+            save = true;
+        } else if (a == "--horizon") {
+            if (!value(1) || value(1)->empty()) return usage("--horizon needs a name");
+            horizonName = *value(1);
+            ++i;
         } else {
             return ov::cli::unknownOption("autotrack", a);
         }
@@ -127,6 +175,7 @@ int runAutotrack(const std::vector<std::string>& args) {
     if (auto stop = ov::cli::readArgs("autotrack", kHelp, args, operands, option)) return *stop;
     if (operands.size() != 1) return usage(operands.empty() ? "no file given" : "give one FILE");
     if (!seed) return usage("--seed TRACE TWT is required");
+    if (horizonName && !save) return usage("--horizon names where --save stores: give --save");
     const std::string& file = operands[0];
 
     ov::ordovik decoder;
@@ -157,7 +206,23 @@ int runAutotrack(const std::vector<std::string>& args) {
                  shortest(result->seed.timeMs).c_str());
     printEnd("left", result->left);
     printEnd("right", result->right);
-    return std::ferror(stdout) ? 1 : 0;
+    if (std::ferror(stdout)) return 1;
+    if (save) {
+        if (!decoder.ordovik_hdr) {
+            std::fprintf(stderr, "ordovik autotrack: %s: no header record to save against\n",
+                         file.c_str());
+            return 1;
+        }
+        auto saved = saveTrackedPicks(file, *decoder.ordovik_hdr, horizonName, result->picks);
+        if (!saved) {
+            std::fprintf(stderr, "ordovik autotrack: %s: not saved: %s\n", file.c_str(),
+                         saved.error().c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "saved %zu picks into horizon %s of %s\n", result->picks.size(),
+                     saved->c_str(), file.c_str());
+    }
+    return 0;
 }
 
 ov::cli::Registration reg({"autotrack", "follow a reflector from one seed and print its picks",

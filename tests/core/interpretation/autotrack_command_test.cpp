@@ -101,6 +101,52 @@ TEST_F(Command, TimesIncludeTheStaticCorrectionTheViewerShiftsTheSectionBy) {
         EXPECT_NEAR(twt, line.truth(0, trace) + 12.5, 0.3) << "trace " << trace;
 }
 
+// The CSV of `ordovik horizons --csv` as (horizon, x, y) for the picks of horizon `name`.
+std::vector<std::pair<double, double>> savedPicks(const std::string& csv, const std::string& name) {
+    std::istringstream in(csv);
+    std::string row;
+    std::getline(in, row);
+    std::vector<std::pair<double, double>> out;
+    while (std::getline(in, row)) {
+        std::vector<std::string> f;
+        std::istringstream cells(row);
+        for (std::string c; std::getline(cells, c, ',');) f.push_back(c);
+        if (f.size() == 6 && f[1] == name) out.emplace_back(std::stod(f[3]), std::stod(f[4]));
+    }
+    return out;
+}
+
+TEST_F(Command, SaveStoresThePicksIntoTheNamedHorizonAndATrackAgainReplacesItsRange) {
+    const std::string copy = dir + "/saved.jp2";
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    auto r = run({"autotrack", copy, "--seed", "100", "86", "--max-traces", "20", "--save",
+                  "--horizon", "Reflector A"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("saved 41 picks into horizon Reflector A of"), std::string::npos) << r.err;
+    auto listed = run({"horizons", "--csv", copy});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    auto picks = savedPicks(listed.out, "Reflector A");
+    ASSERT_EQ(picks.size(), 41u);
+    for (const auto& [x, y] : picks) EXPECT_NEAR(-y, line.truth(0, int(x)), 1.0) << x;
+
+    // A second track of the same horizon further right joins it; its range is replaced.
+    r = run({"autotrack", copy, "--seed", "130", "93", "--max-traces", "20", "--save", "--horizon",
+             "Reflector A"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    picks = savedPicks(run({"horizons", "--csv", copy}).out, "Reflector A");
+    ASSERT_EQ(picks.size(), 71u);  // traces 80 to 150, each once
+    for (std::size_t i = 0; i < picks.size(); ++i) EXPECT_EQ(picks[i].first, 80.0 + double(i));
+
+    // Without a name, a new horizon.
+    r = run({"autotrack", copy, "--seed", "100", "86", "--max-traces", "2", "--save"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("saved 5 picks into horizon horizon 1 of"), std::string::npos) << r.err;
+
+    r = run({"autotrack", copy, "--seed", "1", "5", "--horizon", "A"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--horizon names where --save stores"), std::string::npos) << r.err;
+}
+
 TEST_F(Command, RefusesWrongUsageAndSaysWhyItCannotTrack) {
     struct Case {
         std::vector<std::string> args;
