@@ -337,34 +337,34 @@ bool valueDue(const Field<RecordOf<M>>& f, const RecordOf<M>& r) {
 template <auto M>
 Field<RecordOf<M>> value(const char* name) {
     using R = RecordOf<M>;
-    auto f = named<R>(name);
-    f.write = [](const Field<R>& f, const R& r, std::string& out) {
+    auto field = named<R>(name);
+    field.write = [](const Field<R>& f, const R& r, std::string& out) {
         if (valueDue<M>(f, r)) writeValue(f, r.*M, out);
     };
-    f.read = [](const Field<R>& f, R& r, pugi::xml_node n, const char* t, Reader& rd) {
+    field.read = [](const Field<R>& f, R& r, pugi::xml_node n, const char* t, Reader& rd) {
         if (!readValue(n, t, r.*M, rd)) return false;
         if (f.setSpecified) f.setSpecified(r, true);
         return true;
     };
-    return f;
+    return field;
 }
 
 template <auto M>
 Field<RecordOf<M>> valueWithDefault(const char* name, double defaultValue) {
-    auto f = value<M>(name);
-    f.presence = Presence::Default;
-    f.defaultValue = defaultValue;
-    return f;
+    auto field = value<M>(name);
+    field.presence = Presence::Default;
+    field.defaultValue = defaultValue;
+    return field;
 }
 
 template <auto M>
 Field<RecordOf<M>> optionalValue(const char* name, bool (*isSpecified)(const RecordOf<M>&),
                                  void (*setSpecified)(RecordOf<M>&, bool)) {
-    auto f = value<M>(name);
-    f.presence = Presence::Flag;
-    f.isSpecified = isSpecified;
-    f.setSpecified = setSpecified;
-    return f;
+    auto field = value<M>(name);
+    field.presence = Presence::Flag;
+    field.isSpecified = isSpecified;
+    field.setSpecified = setSpecified;
+    return field;
 }
 
 // Presence-flag accessors; a macro because the trace header's flags are bit-fields, which
@@ -377,24 +377,24 @@ Field<RecordOf<M>> optionalValue(const char* name, bool (*isSpecified)(const Rec
 template <auto M>
 Field<RecordOf<M>> bytes(const char* name) {
     using R = RecordOf<M>;
-    auto f = named<R>(name);
-    f.presence = Presence::WhenSet;
-    f.write = [](const Field<R>& f, const R& r, std::string& out) {
+    auto field = named<R>(name);
+    field.presence = Presence::WhenSet;
+    field.write = [](const Field<R>& f, const R& r, std::string& out) {
         if (!(r.*M).empty()) writeValue(f, r.*M, out);
     };
-    f.read = [](const Field<R>&, R& r, pugi::xml_node n, const char* t, Reader& rd) {
+    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char* t, Reader& rd) {
         return readValue(n, t, r.*M, rd);
     };
-    return f;
+    return field;
 }
 
 // A text: absent (empty optional) is not written; an empty text is an empty element.
 template <auto M>
 Field<RecordOf<M>> text(const char* name) {
     using R = RecordOf<M>;
-    auto f = named<R>(name);
-    f.presence = Presence::WhenSet;
-    f.write = [](const Field<R>& f, const R& r, std::string& out) {
+    auto field = named<R>(name);
+    field.presence = Presence::WhenSet;
+    field.write = [](const Field<R>& f, const R& r, std::string& out) {
         const auto& v = r.*M;
         if (!v) return;
         openTag(out, f.name, f.nameLength);
@@ -406,7 +406,7 @@ Field<RecordOf<M>> text(const char* name) {
         appendEscapedText(out, *v);
         closeTag(out, f.name, f.nameLength);
     };
-    f.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader&) {
+    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader&) {
         auto& v = r.*M;
         v.emplace();
         pugi::xml_node c = n.first_child();
@@ -416,32 +416,32 @@ Field<RecordOf<M>> text(const char* name) {
         else appendNodeText(n, *v);
         return true;
     };
-    return f;
+    return field;
 }
 
 // A nested record, written when set.
 template <auto M>
 Field<RecordOf<M>> record(const char* name) {
     using R = RecordOf<M>;
-    auto f = named<R>(name);
-    f.presence = Presence::WhenSet;
-    f.write = [](const Field<R>& f, const R& r, std::string& out) {
+    auto field = named<R>(name);
+    field.presence = Presence::WhenSet;
+    field.write = [](const Field<R>& f, const R& r, std::string& out) {
         if (r.*M) writeRecordElement(*(r.*M), f.name, f.nameLength, out);
     };
-    f.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader& rd) {
+    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader& rd) {
         return readRecord((r.*M).emplace(), n, rd);
     };
-    return f;
+    return field;
 }
 
 // An array of records: one element per item, as siblings.
 template <auto M>
 Field<RecordOf<M>> records(const char* name) {
     using R = RecordOf<M>;
-    auto f = named<R>(name);
-    f.presence = Presence::WhenSet;
-    f.repeated = true;
-    f.write = [](const Field<R>& f, const R& r, std::string& out) {
+    auto field = named<R>(name);
+    field.presence = Presence::WhenSet;
+    field.repeated = true;
+    field.write = [](const Field<R>& f, const R& r, std::string& out) {
         const auto& items = r.*M;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::size_t before = out.size();
@@ -452,14 +452,14 @@ Field<RecordOf<M>> records(const char* name) {
                 out.reserve(out.size() + (out.size() - before) * (items.size() - 1) * 9 / 8 + 4096);
         }
     };
-    f.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader& rd) {
+    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader& rd) {
         auto& v = r.*M;
         if (readRecord(v.emplace_back(), n, rd)) return true;
         rd.error.insert(0, "[" + std::to_string(v.size() - 1) + "]");
         return false;
     };
-    f.reserve = [](R& r, std::size_t n) { (r.*M).reserve((r.*M).size() + n); };
-    return f;
+    field.reserve = [](R& r, std::size_t n) { (r.*M).reserve((r.*M).size() + n); };
+    return field;
 }
 
 // An element as XML text, for the catch-all field.
@@ -486,12 +486,12 @@ inline std::string printElement(pugi::xml_node n) {
 template <auto M>
 Field<RecordOf<M>> anyElement() {
     using R = RecordOf<M>;
-    auto f = named<R>("");
-    f.presence = Presence::WhenSet;
-    f.write = [](const Field<R>&, const R& r, std::string& out) {
+    auto field = named<R>("");
+    field.presence = Presence::WhenSet;
+    field.write = [](const Field<R>&, const R& r, std::string& out) {
         if (r.*M) out += *(r.*M);
     };
-    f.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader&) {
+    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader&) {
         // Printed once, then read and printed again from that text, so that what is kept is
         // exactly what a later read of the written document keeps (a text of only "&#0;"
         // prints as nothing at all).
@@ -504,7 +504,7 @@ Field<RecordOf<M>> anyElement() {
         r.*M = std::move(text);
         return true;
     };
-    return f;
+    return field;
 }
 
 template <class R>

@@ -45,7 +45,7 @@ Result<RenderRequest> parseRenderRequest(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         auto pair = [&](const char* what,
                         std::optional<std::pair<double, double>>& out) -> std::string {
-            double x, y;
+            double x = 0, y = 0;
             if (i + 2 >= args.size()) return std::string(what) + " needs two numbers";
             if (!number(args[i + 1], x) || !number(args[i + 2], y))
                 return std::string(what) + " needs two numbers";

@@ -321,11 +321,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SyntheticCase{3, false, false, false}, SyntheticCase{5, true, false, true},
                       SyntheticCase{5, false, true, true}, SyntheticCase{5, false, true, false},
                       SyntheticCase{8, true, true, false}, SyntheticCase{8, false, false, false}),
-    [](const auto& info) {
-        return "Format" + std::to_string(info.param.format) +
-               (info.param.bigEndian ? "Big" : "Little") +
-               (info.param.ebcdic ? "Ebcdic" : "Ascii") +
-               (info.param.fractions ? "Fractions" : "Integers");
+    [](const auto& row) {
+        return "Format" + std::to_string(row.param.format) +
+               (row.param.bigEndian ? "Big" : "Little") + (row.param.ebcdic ? "Ebcdic" : "Ascii") +
+               (row.param.fractions ? "Fractions" : "Integers");
     });
 
 TEST_F(ConvertTest, PlacesTracesOfChangingDelayOnOneTimeGrid) {

@@ -115,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, SegyReaderFormats,
                                            FormatCase{3, true, true}, FormatCase{3, false, false},
                                            FormatCase{5, true, false}, FormatCase{5, false, true},
                                            FormatCase{8, true, true}, FormatCase{8, false, false}),
-                         [](const auto& info) {
-                             return "Format" + std::to_string(info.param.format) +
-                                    (info.param.bigEndian ? "Big" : "Little") +
-                                    (info.param.ebcdic ? "Ebcdic" : "Ascii");
+                         [](const auto& row) {
+                             return "Format" + std::to_string(row.param.format) +
+                                    (row.param.bigEndian ? "Big" : "Little") +
+                                    (row.param.ebcdic ? "Ebcdic" : "Ascii");
                          });
 
 TEST_F(SegyReaderTest, PlacesEveryTraceHeaderWordAtItsStandardBytes) {
