@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/snapshot_metadata.h"
 #include "gui/app/form1.h"
 #include "gui/app/snapshot_batch.h"
 #include "gui/app/unattended_messages.h"
@@ -21,6 +20,7 @@
 #include "navigation/trace_position.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
+#include "viewer/snapshot_metadata.h"
 
 namespace ov {
 namespace {

@@ -4,14 +4,9 @@
 #include <cmath>
 
 #include "app/command_line.h"
+#include "common/rounding.h"
 
 namespace ov {
-
-double roundHalfEven(double value) {
-    const double r = std::round(value);  // halves away from zero
-    if (std::fabs(value - std::trunc(value)) == 0.5) return 2.0 * std::round(value / 2.0);
-    return r;
-}
 
 double effectiveTracesPerFrame(double n) { return n < 2 ? 10000.0 : n; }
 

@@ -64,7 +64,4 @@ std::string commandLineFramePath(const std::string& typedPath, const FrameRange&
 std::string frameHeaderText(const std::string& path, const FrameRange& frame,
                             const ValueFormat& format);
 
-// Rounds to the nearest integer, halves to the even neighbour, whatever the FPU mode.
-double roundHalfEven(double value);
-
 }  // namespace ov

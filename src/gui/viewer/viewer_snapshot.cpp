@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <stdexcept>
 
-#include "app/snapshot_metadata.h"
 #include "gui/chart/chart.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "navigation/trace_position.h"
+#include "viewer/snapshot_metadata.h"
 
 namespace ov {
 

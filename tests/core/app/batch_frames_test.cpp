@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/batch_frames.h"
+#include "common/rounding.h"
 
 namespace ov {
 namespace {

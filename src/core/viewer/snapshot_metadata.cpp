@@ -1,4 +1,4 @@
-#include "app/snapshot_metadata.h"
+#include "viewer/snapshot_metadata.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "app/batch_frames.h"
+#include "common/rounding.h"
 #include "container/xml_value.h"
 
 namespace ov {

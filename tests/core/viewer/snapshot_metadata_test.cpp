@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/snapshot_metadata.h"
+#include "viewer/snapshot_metadata.h"
 
 namespace ov {
 namespace {
