@@ -9,7 +9,8 @@ namespace {
 
 void copyInto(const std::vector<std::uint8_t>& from, std::uint8_t* to, std::size_t size) {
     std::memset(to, 0, size);
-    std::memcpy(to, from.data(), std::min(size, from.size()));
+    // An empty vector's data() may be null, which memcpy may not be given even for no bytes.
+    std::copy_n(from.begin(), std::min(size, from.size()), to);
 }
 
 }  // namespace
