@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test.
+#   ./test.sh              the RelWithDebInfo build in build/
+#   ./test.sh --sanitize   AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (no
+#                          benchmarks); any finding ends the program that made it and fails its test
 # Environment: BUILD_DIR (build folder), JOBS (parallel jobs; default: the CPUs this may use),
 # ORDOVIK_WERROR=ON|OFF|AUTO (default AUTO: warnings are errors with GCC 12, the compiler of CI).
 set -euo pipefail
 cd "$(dirname "$0")"
+sanitize=0
+case "${1:-}" in
+  --sanitize) sanitize=1 ;;
+  "") ;;
+  *) echo "usage: ./test.sh [--sanitize]" >&2; exit 2 ;;
+esac
 scripts/install-deps
 JOBS=${JOBS:-$(nproc)}
-BUILD=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORDOVIK_WERROR="${ORDOVIK_WERROR:-AUTO}" >/dev/null
+config=(-G Ninja -DORDOVIK_WERROR="${ORDOVIK_WERROR:-AUTO}")
+if [ $sanitize -eq 1 ]; then
+  BUILD=${BUILD_DIR:-build-asan}
+  config+=(-DCMAKE_BUILD_TYPE=Debug -DORDOVIK_SANITIZE=ON -DORDOVIK_BENCH=OFF)
+  # The build runs the tests once to list them, so the options hold from here on.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_init_order=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+else
+  BUILD=${BUILD_DIR:-build}
+  config+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+cmake -S . -B "$BUILD" "${config[@]}" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
