@@ -11,7 +11,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/install-deps"
 BUILD=${BUILD_DIR:-$here/build}
-cmake -S "$here" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The same configuration as ./test.sh, so that the two share build/ without rebuilding.
+cmake -S "$here" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORDOVIK_WERROR="${ORDOVIK_WERROR:-AUTO}" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" >/dev/null
 viewer="$BUILD/src/gui/ordovik-viewer"
 
