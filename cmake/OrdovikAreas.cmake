@@ -17,10 +17,11 @@
 function(ordovik_area folder)
   cmake_parse_arguments(PARSE_ARGV 1 A "" "PROGRAM" "USES;LIBS;PRIVATE_LIBS;DENY")
   set(dir ${PROJECT_SOURCE_DIR}/src/${folder})
+  string(REGEX MATCH "^[a-z]+" group ${folder})
+  set_property(GLOBAL APPEND PROPERTY ORDOVIK_${group}_LISTED ${folder})
+  # Planned: creating the folder makes the next build configure again and pick it up (the
+  # group's folder glob below).
   if(NOT IS_DIRECTORY ${dir})
-    # Planned: creating the folder makes the next build configure again and pick it up.
-    get_filename_component(parent ${dir} DIRECTORY)
-    file(GLOB siblings CONFIGURE_DEPENDS LIST_DIRECTORIES true ${parent}/*)
     return()
   endif()
   string(REPLACE "/" "_" target "ordovik_${folder}")
@@ -101,13 +102,23 @@ function(ordovik_area folder)
     endforeach()
   endif()
 
-  string(REGEX MATCH "^[a-z]+" group ${folder})
   set_property(GLOBAL APPEND PROPERTY ORDOVIK_${group}_AREAS ${target})
 endfunction()
 
 # ordovik_<group>: one target that links every area of src/<group>, for programs and tests that
-# may use all of it.
+# may use all of it. A folder of src/<group> without a line in the table stops the configure,
+# rather than being left out of the build unseen.
 function(ordovik_area_group group)
+  get_property(listed GLOBAL PROPERTY ORDOVIK_${group}_LISTED)
+  file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/src/${group}/*)
+  foreach(entry ${entries})
+    get_filename_component(name ${entry} NAME)
+    if(IS_DIRECTORY ${entry} AND NOT "${group}/${name}" IN_LIST listed)
+      file(RELATIVE_PATH table ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+      message(FATAL_ERROR "src/${group}/${name} has no line in the table of areas in ${table}: "
+                          "add one below the areas it uses")
+    endif()
+  endforeach()
   get_property(areas GLOBAL PROPERTY ORDOVIK_${group}_AREAS)
   add_library(ordovik_${group} INTERFACE)
   target_link_libraries(ordovik_${group} INTERFACE ${areas})
