@@ -234,3 +234,18 @@ TEST_F(ChartFixture, PngExportHasTheChartSizeAndShowsTheHeader) {
     // The header takes room above the plot.
     EXPECT_GT(chart.plotRect().top(), 20);
 }
+
+TEST_F(ChartFixture, ADragThatNeitherZoomsNorPansIsMovesButNoClick) {
+    // Tracing a horizon or dragging a point: zooming is off, the press travels and comes back.
+    chart.setZoomAllowed(false);
+    QSignalSpy clicked(&chart, &Chart::clicked);
+    QSignalSpy moved(&chart, &Chart::mouseMoved);
+    const QPoint c = chart.plotRect().center();
+    mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, c + QPoint(30, 10), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, c + QPoint(2, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, c + QPoint(2, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(moved.count(), 2);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_FALSE(chart.isZoomed());
+}

@@ -222,11 +222,9 @@ TEST(RelevelWindow, StartsAtTheStoredCorrectionSoThatApplyKeepsTheSectionInPlace
     EXPECT_DOUBLE_EQ(reopened->relevelWindow().shiftMsec(), 12.5);
 }
 
-TEST(RelevelWindow, SaveSaysItIsNotAvailableYetAndLeavesTheFileAlone) {
-    const std::string path = relevelLine("relevel-save.jp2");
-    const std::string bytes = test::readFile(path);
-    ShownViewer v(path);
-    Relevel& r = v->relevelWindow();
+TEST(RelevelWindow, SaveSaysSoWhenNoSaveIsBehindItAndWarnsBeforeOne) {
+    // A window that nothing saves for (the viewer wires its save and makes it available).
+    Relevel r;
     QSignalSpy saved(&r, &Relevel::SaveButtonPushed);
     r.typeShift(30);
     {
@@ -236,8 +234,6 @@ TEST(RelevelWindow, SaveSaysItIsNotAvailableYetAndLeavesTheFileAlone) {
         EXPECT_EQ(messages.texts.front(), Relevel::saveUnavailable());
     }
     EXPECT_EQ(saved.count(), 0);
-    EXPECT_EQ(test::readFile(path), bytes);
-    EXPECT_DOUBLE_EQ(v->sectionPoints().y0, 0);
 
     // With a save behind it, the button warns first; Cancel keeps everything as it was, OK asks
     // for the save.

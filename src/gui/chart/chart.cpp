@@ -249,6 +249,8 @@ void Chart::showPropertiesDialog() {
     dialog.exec();
 }
 
+QWidget* Chart::mouseSurface() const { return plot_; }
+
 ChartMouseEvent Chart::mouseAt(const QPoint& pixel) const {
     ChartMouseEvent e;
     e.pixel = pixel;
@@ -294,6 +296,7 @@ void Chart::onPress(QMouseEvent* e) {
     emit mousePressed(makeEvent(e));
     if (gesture_ != Gesture::None) return;
     gesture_ = Gesture::Pending;
+    travelled_ = false;
     gestureButton_ = e->button();
     pressPos_ = lastPos_ = e->position().toPoint();
 }
@@ -301,6 +304,7 @@ void Chart::onPress(QMouseEvent* e) {
 void Chart::onMove(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     if (gesture_ == Gesture::Pending && (pos - pressPos_).manhattanLength() > kDragThreshold) {
+        travelled_ = true;
         const bool left = gestureButton_ == Qt::LeftButton;
         if (left && dragMode_ == DragMode::Zoom && zoomAllowed_) {
             gesture_ = Gesture::Zooming;
@@ -347,7 +351,9 @@ void Chart::onRelease(QMouseEvent* e) {
         // Dragging back to the left or up undoes the zoom.
         if (pos.x() < pressPos_.x() || pos.y() < pressPos_.y()) undoZoom();
         else zoomToPixelRect(QRectF(pressPos_, pos));
-    } else if (g == Gesture::Pending) {
+    } else if (g == Gesture::Pending && !travelled_) {
+        // A press that travelled (a drag that neither zooms nor pans, such as tracing a
+        // horizon or dragging a point) is not a click.
         emit clicked(makeEvent(e));
     }
 }

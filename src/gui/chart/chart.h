@@ -102,6 +102,9 @@ public:
     // Mouse conversions at a chart pixel.
     ChartMouseEvent mouseAt(const QPoint& pixel) const;
 
+    // The widget that takes the chart's mouse events (tests send theirs there).
+    QWidget* mouseSurface() const;
+
     QCustomPlot* customPlot() const { return plot_; }  // chart layer only
 
 signals:
@@ -149,6 +152,7 @@ private:
     enum class Gesture { None, Pending, Zooming, Panning };
     Gesture gesture_ = Gesture::None;
     Qt::MouseButton gestureButton_ = Qt::NoButton;
+    bool travelled_ = false;  // the pressed pointer went further than a click may
     QPoint pressPos_;
     QPoint lastPos_;
     QRubberBand* rubberBand_ = nullptr;

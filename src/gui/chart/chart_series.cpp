@@ -115,6 +115,11 @@ void ChartSeries::setPointerSize(double size) {
     applyStyle();
 }
 
+void ChartSeries::setPointerStyle(PointerStyle style) {
+    pointerStyle_ = style;
+    applyStyle();
+}
+
 void ChartSeries::setVisible(bool on) {
     visible_ = on;
     plottable_->setVisible(on);
@@ -125,8 +130,11 @@ void ChartSeries::applyStyle() {
     pen.setWidthF(lineWidth_);
     plottable_->setPen(pen);
     QCPScatterStyle scatter =
-        pointerSize_ > 0 ? QCPScatterStyle(QCPScatterStyle::ssSquare, color_, color_, pointerSize_)
-                         : QCPScatterStyle(QCPScatterStyle::ssNone);
+        pointerSize_ > 0
+            ? QCPScatterStyle(pointerStyle_ == PointerStyle::Cross ? QCPScatterStyle::ssCross
+                                                                   : QCPScatterStyle::ssSquare,
+                              color_, color_, pointerSize_)
+            : QCPScatterStyle(QCPScatterStyle::ssNone);
     if (auto* c = qobject_cast<QCPCurve*>(plottable_)) {
         c->setLineStyle(kind_ == SeriesKind::Points ? QCPCurve::lsNone : QCPCurve::lsLine);
         c->setScatterStyle(scatter);

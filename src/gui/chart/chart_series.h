@@ -49,6 +49,9 @@ public:
     QColor color() const { return color_; }
     void setLineWidth(double w);
     void setPointerSize(double size);  // pixels; 0 hides the markers
+    double pointerSize() const { return pointerSize_; }
+    void setPointerStyle(PointerStyle style);
+    PointerStyle pointerStyle() const { return pointerStyle_; }
     void setVisible(bool on);
     bool visible() const { return visible_; }
 
@@ -73,6 +76,7 @@ private:
     QColor color_ = Qt::yellow;
     double lineWidth_ = 1.0;
     double pointerSize_ = 6.0;
+    PointerStyle pointerStyle_ = PointerStyle::Square;
     bool visible_ = true;
     bool dirty_ = true;
     QCPAbstractPlottable* plottable_ = nullptr;

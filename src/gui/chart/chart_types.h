@@ -25,6 +25,9 @@ struct ChartMouseEvent {
     double yRight = 0;  // right axis value
 };
 
+// The shape of a series' point markers.
+enum class PointerStyle { Square, Cross };
+
 // What a left-button drag on the plot does.
 enum class DragMode { Zoom, Pan, None };
 

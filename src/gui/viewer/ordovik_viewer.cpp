@@ -10,11 +10,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <cmath>
 #include <stdexcept>
@@ -26,9 +29,13 @@
 #include "gui/display/palette_mapper.h"
 #include "gui/display/processing_help.h"
 #include "gui/display/relevel.h"
+#include "gui/interpretation/digitizer.h"
+#include "gui/interpretation/document_command.h"
 #include "gui/viewer/com_port_setup.h"
 #include "gui/viewer/grey_image.h"
 #include "gui/viewer/setup.h"
+#include "interpretation/interpretation_document.h"
+#include "interpretation/interpretation_shift.h"
 #include "model/horizon_records.h"
 #include "navigation/navigation_store.h"
 #include "viewer/section_extent.h"
@@ -48,7 +55,7 @@ struct PanelButton {
 };
 constexpr PanelButton kPanelButtons[] = {
     {ViewerButton::Palette, "Palette", true, nullptr},
-    {ViewerButton::Horizons, "Horizons", false, nullptr},
+    {ViewerButton::Horizons, "Horizons", true, nullptr},
     {ViewerButton::Markers, "Markers", false, nullptr},
     {ViewerButton::Section, "Section", false, nullptr},
     {ViewerButton::Export, "Export", false, nullptr},
@@ -121,9 +128,10 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     last_reduction_number = -1;
     // 3. Decoder and header record, with the first trace's time repaired.
     takeHeaderRecord(std::move(decoder));
-    // 4. Tool windows that exist: the stored interpretation (for the static correction), the
-    // navigation of the traces, the setup window.
+    // 4. Tool windows that exist: the digitizer with the stored interpretation (and the static
+    // correction in it), the navigation of the traces, the setup window.
     readStaticCorrection();
+    statusNote_ = horizons_->takeStatusNote();
     loadNavigation();
     config = new setup(this);
     config->hide();
@@ -148,6 +156,7 @@ void ORDOVIK_viewer::buildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
+    buildEditMenu(layout);
     buildChart(layout);
     QWidget* panel = buildButtonPanel();
     buildStatusLine(layout, panel);
@@ -159,6 +168,23 @@ void ORDOVIK_viewer::buildControls() {
 
     connectChart();
     connectPanel();
+}
+
+void ORDOVIK_viewer::buildEditMenu(QVBoxLayout* layout) {
+    undo_ = new QUndoStack(this);
+    connect(undo_, &QUndoStack::cleanChanged, this, &ORDOVIK_viewer::updateTitle);
+    auto* bar = new QMenuBar(this);
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    QAction* undo = undo_->createUndoAction(this, QStringLiteral("&Undo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = undo_->createRedoAction(this, QStringLiteral("&Redo"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    edit->addAction(undo);
+    edit->addAction(redo);
+    layout->setMenuBar(bar);
+    // The shortcuts also work while a tool window (the digitizer) is the active window.
+    addAction(undo);
+    addAction(redo);
 }
 
 void ORDOVIK_viewer::buildChart(QVBoxLayout* layout) {
@@ -248,6 +274,8 @@ void ORDOVIK_viewer::connectChart() {
     connect(tChart1, &Chart::zoomed, this, &ORDOVIK_viewer::onChartZoomed);
     connect(tChart1, &Chart::unzoomed, this, &ORDOVIK_viewer::onChartUnzoomed);
     connect(tChart1, &Chart::scrolled, this, &ORDOVIK_viewer::timed_refresh);
+    connect(tChart1, &Chart::clicked, this, &ORDOVIK_viewer::onChartClicked);
+    connect(tChart1, &Chart::mouseMoved, this, &ORDOVIK_viewer::onChartMouseMoved);
 }
 
 void ORDOVIK_viewer::connectPanel() {
@@ -276,6 +304,9 @@ void ORDOVIK_viewer::onButton(ViewerButton button) {
         break;
     case ViewerButton::Relevel:
         relevel->setVisible(!relevel->isVisible());
+        break;
+    case ViewerButton::Horizons:
+        toggleDigitizer();
         break;
     case ViewerButton::Help:
         phelp->setVisible(!phelp->isVisible());
@@ -400,16 +431,94 @@ void ORDOVIK_viewer::takeHeaderRecord(std::unique_ptr<ordovik> decoder) {
 }
 
 void ORDOVIK_viewer::readStaticCorrection() {
-    // The stored interpretation is read as the digitizer would; a file without one (or with one
-    // that does not read) has no static correction.
-    static_correction_msec = 0;
-    JPEG2000_Manage walker;
-    if (!walker.open(file_path.toStdString())) return;
-    if (walker.is_valid_jp2() && walker.find_box("hxml")) {
-        auto doc = walker.read_xml_box<horizontoplevel>("hxml", walker.filestream());
-        if (doc) static_correction_msec = storedStaticCorrection(*doc);
+    // The digitizer loads the stored interpretation (before any other tool window); a file
+    // without one (or with one that does not read) has no static correction.
+    horizons_ = new digitizer(*tChart1, file_path, jp2, *undo_, *sj2, this);
+    horizons_->hide();
+    horizons_->addActions(actions());  // Ctrl+Z and Ctrl+Shift+Z there too
+    static_correction_msec = storedStaticCorrection(horizons_->document().horizon_master);
+}
+
+InterpretationDocument& ORDOVIK_viewer::document() { return horizons_->document(); }
+
+bool ORDOVIK_viewer::hasUnsavedEdits() const { return !undo_->isClean(); }
+
+bool ORDOVIK_viewer::confirmUnsavedEdits() {
+    if (!hasUnsavedEdits()) return true;
+    const auto answer = QMessageBox::question(
+        this, windowTitle(),
+        QStringLiteral("The interpretation of %1 has edits that are not saved. Save them?")
+            .arg(QFileInfo(file_path).fileName()),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) return horizons_->SaveHorizons();
+    return answer == QMessageBox::Discard;
+}
+
+void ORDOVIK_viewer::updateTitle() {
+    const QString name = QFileInfo(file_path).fileName();
+    setWindowTitle(undo_->isClean() ? name : name + QStringLiteral("*"));
+}
+
+void ORDOVIK_viewer::toggleDigitizer() {
+    if (horizons_->isVisible()) {
+        horizons_->hide();
+        tChart1->setZoomAllowed(true);
+    } else {
+        tChart1->setZoomAllowed(false);
+        horizons_->show();
+        horizons_->raise();
+        // The markers window, when there is one, is hidden here.
     }
-    walker.close();
+}
+
+std::optional<TraceReadout> ORDOVIK_viewer::GetCurrentTraceInfo(const ChartMouseEvent& e) const {
+    return readoutAt(e.x, e.y);
+}
+
+void ORDOVIK_viewer::showReadout(const TraceReadout& readout) {
+    // The position sentence goes to the status line with the readout: a message box on every
+    // click would stop a horizon traced by dragging after its first pick.
+    QString text = QString::fromStdString(readout.text);
+    if (readout.gga) text += QStringLiteral("  ") + QString::fromStdString(*readout.gga);
+    else if (readout.ggaProblem)
+        text += QStringLiteral("  (no position sentence: %1)")
+                    .arg(QString::fromStdString(*readout.ggaProblem));
+    textBox_status->setText(text);
+}
+
+void ORDOVIK_viewer::onChartClicked(const ChartMouseEvent& e) {
+    const auto readout = GetCurrentTraceInfo(e);
+    if (!readout) {
+        textBox_status->clear();
+        return;
+    }
+    showReadout(*readout);
+    if (e.button == Qt::LeftButton && horizons_->isVisible()) horizons_->tChart1_MouseClick(e);
+    emit sectionClicked(e, *readout);
+    positionClicked(*readout);
+}
+
+void ORDOVIK_viewer::onChartMouseMoved(const ChartMouseEvent& e) {
+    // Dragging with the left button traces a horizon: each move is a click for the digitizer.
+    if (!(e.buttons & Qt::LeftButton) || !horizons_->isVisible()) return;
+    const auto readout = GetCurrentTraceInfo(e);
+    if (!readout) return;
+    showReadout(*readout);
+    horizons_->tChart1_MouseClick(e);
+}
+
+void ORDOVIK_viewer::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (warnedUnreadable_ || horizons_->loadProblem().isEmpty()) return;
+    // Once per opening, after the window is up: the stored interpretation is not shown.
+    warnedUnreadable_ = true;
+    QTimer::singleShot(0, this, [this] {
+        QMessageBox::warning(this, QFileInfo(file_path).fileName(),
+                             QStringLiteral("The horizons, markers and sections stored in this "
+                                            "file could not be read:\n%1\n\nThe file is left as "
+                                            "it is; a save asks before it replaces them.")
+                                 .arg(horizons_->loadProblem()));
+    });
 }
 
 void ORDOVIK_viewer::createDisplayTools() {
@@ -418,8 +527,9 @@ void ORDOVIK_viewer::createDisplayTools() {
     shift_msec = initialShift(jp2, static_correction_msec);
     relevel->setInitialRelevel(shift_msec);
     connect(relevel, &Relevel::ShiftButtonPushed, this, &ORDOVIK_viewer::applyShift);
-    // "Save Shift to File" says that saving is not available until the interpretation document
-    // and its crash-safe save are here; storeShift() (core) holds the record change it makes.
+    connect(relevel, &Relevel::SaveButtonPushed, this, &ORDOVIK_viewer::saveShift);
+    relevel->setSaveAvailable(true);
+    horizons_->setShiftMsec(shift_msec);
 
     comportsetup = new comPortSetup(buttons_[static_cast<std::size_t>(ViewerButton::Com)], this);
     comportsetup->hide();
@@ -463,13 +573,41 @@ void ORDOVIK_viewer::setDisplay(const DisplaySettings& settings) {
 }
 
 void ORDOVIK_viewer::applyShift(double shiftMsec) {
+    if (shiftMsec == shift_msec) {
+        fetchImages();
+        return;
+    }
+    const double before = shift_msec;
+    // The record as it was: the undo puts it back exactly (adding and taking away a shift
+    // could change the last bit of a pick).
+    auto record = std::make_shared<horizontoplevel>(document().horizon_master);
+    undo_->push(new DocumentCommand(
+        QStringLiteral("Shift section by %1 ms").arg(shiftMsec - before),
+        [this, shiftMsec] { placeAtShift(shiftMsec, true); },
+        [this, before, record] {
+            document().horizon_master = *record;
+            document().touch();
+            placeAtShift(before, false);
+        }));
+}
+
+void ORDOVIK_viewer::saveShift(double shiftMsec) {
+    applyShift(shiftMsec);
+    horizons_->SaveHorizons();
+}
+
+void ORDOVIK_viewer::placeAtShift(double shiftMsec, bool editDocument) {
     const double delta = shiftMsec - shift_msec;
+    if (editDocument) {
+        shiftInterpretation(document().horizon_master, delta, shiftMsec);
+        document().touch();
+    }
     tChart1->suspendRepaint();
     const RegistrationPoints p = relevelledExtent(jp2, shiftMsec);
     points1->setPoint(0, p.x0, p.y0);
     points1->setPoint(1, p.x1, p.y1);
     // Overlays are drawn in chart values: they move with the section so that a horizon stays
-    // on its reflector.
+    // on its reflector. The horizon lines are drawn again from the document, which moved too.
     if (delta != 0)
         for (ChartSeries* series : tChart1->series()) {
             if (series == points1 || series == points2) continue;
@@ -477,10 +615,13 @@ void ORDOVIK_viewer::applyShift(double shiftMsec) {
             for (double& y : ys) y += delta;
             series->setData(series->xValues(), std::move(ys));
         }
+    for (std::size_t i = 0; i < horizons_->lineCount(); ++i) horizons_->RefreshLine(i);
     shift_msec = shiftMsec;
+    horizons_->setShiftMsec(shiftMsec);
+    relevel->setInitialRelevel(shiftMsec);
     tChart1->resumeRepaint();
     if (delta != 0) emit sectionShifted(delta);
-    redrawAll();
+    fetchImages();
     // The depth scale follows the time scale the section now spans.
     relabelDepthAxis();
 }
@@ -490,6 +631,10 @@ void ORDOVIK_viewer::positionClicked(const TraceReadout& readout) {
 }
 
 void ORDOVIK_viewer::closeEvent(QCloseEvent* e) {
+    if (!confirmUnsavedEdits()) {
+        e->ignore();
+        return;
+    }
     // The port is let go with the window; the tool windows hide with it.
     comportsetup->pressDisconnect();
     comportsetup->hide();
@@ -643,10 +788,19 @@ void ORDOVIK_viewer::get_zoomed_image() {
     tChart1->refresh();
 }
 
-void ORDOVIK_viewer::redrawAll() {
+void ORDOVIK_viewer::fetchImages() {
     get_optimum_image();
     get_zoomed_image();
-    // The digitizer reloads the horizons here once it exists.
+}
+
+void ORDOVIK_viewer::redrawAll() {
+    // The reload drops unsaved edits: the user says first what happens to them.
+    if (!confirmUnsavedEdits()) return;
+    fetchImages();
+    horizons_->OpenHorizonData();
+    // Edits discarded may have held a shift: the section goes back to the stored one.
+    const double stored = initialShift(jp2, storedStaticCorrection(document().horizon_master));
+    if (stored != shift_msec) placeAtShift(stored, false);
 }
 
 void ORDOVIK_viewer::timed_refresh() {
@@ -661,6 +815,11 @@ void ORDOVIK_viewer::onTimerTick() {
     get_zoomed_image();
     relabelDepthAxis();
     timer1->stop();
+    // A note from the start (a bottom pick kept in memory only) outlives the first fetch text.
+    if (!statusNote_.isEmpty() && isVisible()) {
+        textBox_status->setText(textBox_status->text() + QStringLiteral("; ") + statusNote_);
+        statusNote_.clear();
+    }
 }
 
 void ORDOVIK_viewer::onChartZoomed() {

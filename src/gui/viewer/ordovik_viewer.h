@@ -10,6 +10,7 @@
 
 #include "common/result.h"
 #include "display/display_settings.h"
+#include "gui/chart/chart_types.h"
 #include "gui/viewer/viewer_snapshot.h"
 #include "image/ordovik.h"
 #include "model/jpeg2000_segy.h"
@@ -24,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QUndoStack;
 class QVBoxLayout;
 
 namespace ov {
@@ -38,6 +40,8 @@ class palette_mapper;
 class Relevel;
 class processing_help;
 class comPortSetup;
+class digitizer;
+class InterpretationDocument;
 
 // The modes of the bottom axis, in the order of the mode box's items.
 enum class AxisMode { Trace = 0, Time = 1, Distance = 2, Offset = 3 };
@@ -143,8 +147,28 @@ public:
     // opposite of the file's static correction when it opened, or the last shift applied.
     double shiftMsec() const { return shift_msec; }
     // "Apply Shift to Image": places the section at the shift and moves every overlay on the
-    // chart with it, then redraws.
+    // chart with it, then redraws. The stored picks, markers and sections move too and the
+    // shift becomes the document's static correction, as one undoable edit, so a save keeps
+    // them on the reflectors they were drawn on.
     void applyShift(double shiftMsec);
+    // "Save Shift to File" (after the user agreed): applies the shift and saves the document.
+    void saveShift(double shiftMsec);
+
+    // The interpretation of the file. The digitizer owns the document (the other tool windows
+    // take it from there); every edit of it is one command on the viewer's undo stack, which
+    // the Edit menu, Ctrl+Z and Ctrl+Shift+Z work on. The stack's clean state is the saved
+    // state: the title shows "*" while it is not clean, and closing or "Refresh" ask first.
+    digitizer& digitizerWindow() { return *horizons_; }
+    InterpretationDocument& document();
+    QUndoStack& undoStack() { return *undo_; }
+    bool hasUnsavedEdits() const;
+    // Asks Save / Discard / Cancel when there are unsaved edits: true when the caller may go on
+    // (saved, discarded, or nothing to ask about).
+    bool confirmUnsavedEdits();
+
+    // The click readout (date, trace, time, depth, position) of a chart mouse event; empty
+    // outside the traces.
+    std::optional<TraceReadout> GetCurrentTraceInfo(const ChartMouseEvent& e) const;
 
     // A click's readout reached the position output: while output is on, its GGA sentence goes
     // to the chosen serial port (the chart's click handler calls this for each valid click).
@@ -188,10 +212,15 @@ signals:
     // The section moved on the time scale by deltaMsec (a relevel shift); tool windows that keep
     // chart times of their own follow it.
     void sectionShifted(double deltaMsec);
+    // A click on the chart inside the traces (any button), after its readout went to the status
+    // line and a left click went to the digitizer while it is shown. The markers window takes
+    // left clicks from here while it is shown, and its labels from the readout.
+    void sectionClicked(const ov::ChartMouseEvent& e, const ov::TraceReadout& readout);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // Per-trace times and distances the scales label (from the navigation store).
@@ -221,6 +250,15 @@ private:
     void createImageLayers();
     void createDisplayTools();
     void togglePalette();
+    void toggleDigitizer();
+    void buildEditMenu(QVBoxLayout* layout);
+    void onChartClicked(const ChartMouseEvent& e);
+    void onChartMouseMoved(const ChartMouseEvent& e);
+    void showReadout(const TraceReadout& readout);
+    void updateTitle();
+    // Moves the section (and, with editDocument, the stored overlays) to the shift.
+    void placeAtShift(double shiftMsec, bool editDocument);
+    void fetchImages();
 
     void onButton(ViewerButton button);
     void onModeChanged(int index);
@@ -278,6 +316,10 @@ private:
     Relevel* relevel = nullptr;
     comPortSetup* comportsetup = nullptr;
     processing_help* phelp = nullptr;
+    QUndoStack* undo_ = nullptr;
+    digitizer* horizons_ = nullptr;
+    QString statusNote_;
+    bool warnedUnreadable_ = false;
     std::array<QPushButton*, viewerButtonCount> buttons_{};
 
     int overviewDecodes_ = 0;
