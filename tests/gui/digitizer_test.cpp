@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QMessageBox>
@@ -14,6 +17,7 @@
 #include "gui/interpretation/digitizer.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "interpretation/horizon_loading.h"
+#include "interpretation/section_time_scale.h"
 #include "message_catcher.h"
 #include "support/test_data.h"
 #include "viewer_fixture.h"
@@ -325,4 +329,62 @@ TEST(Digitizer, ASavedShiftReopensWithTheSectionAndThePicksWhereTheyWereDrawn) {
     ASSERT_EQ(reopened->document().horizons().size(), 1u);
     EXPECT_DOUBLE_EQ(picksOf(*reopened.v, 0)[0].y, drawn.y + 30);
     EXPECT_EQ(picksOf(*reopened.v, 0)[0].x, drawn.x);
+}
+
+TEST(Digitizer, TheBottomPickOfAFileThatCannotBeWrittenStaysInMemoryWithANoteNotABox) {
+    const std::string path = lineFile("held.jp2");  // water depth in the headers: a bottom pick
+    const std::string bytes = test::readFile(path);
+    // Another program holds the file (a lock works for root too, unlike permission bits).
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    test::MessageCatcher boxes;
+    {
+        ShownViewer v(path);
+        ASSERT_EQ(v->document().horizons().size(), 1u);
+        EXPECT_EQ(*v->document().horizons()[0].horizon_name, "Bottom pick");
+        EXPECT_TRUE(v->statusText().contains("kept in memory only"))
+            << v->statusText().toStdString();
+        EXPECT_FALSE(v->hasUnsavedEdits());  // made again at every opening: nothing to ask
+        QTest::qWait(30);
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty());
+    ::close(fd);
+    EXPECT_EQ(test::readFile(path), bytes);
+}
+
+TEST(Digitizer, APickClickTracksTheReflectorIntoTheSelectedHorizonAsOneUndoStep) {
+    // A dipping reflector: a wavelet whose centre goes down one row every ten traces.
+    const auto reflectorRow = [](int trace) { return 80.0 + trace / 10.0; };
+    const std::string path = lineFile("apick.jp2", [&](test::OrdovikFileParams& p) {
+        p.traces.waterDepth = 0;
+        p.traces.waterDepthStep = 0;
+        p.image.sampleAt = [&](int trace, int row) {
+            const double t = (row - reflectorRow(trace)) / 2.0;
+            return std::int32_t(std::lround(20000 * (1 - 2 * t * t) * std::exp(-t * t)));
+        };
+    });
+    ShownViewer v(path);
+    v->pressButton(ViewerButton::Horizons);
+    digitizer& d = v->digitizerWindow();
+    d.AddHorizon();
+    Mouse{*v.v}.click(10, -1);
+    ASSERT_EQ(picksOf(*v.v, 0).size(), 1u);
+    d.setMode(digitizer::Mode::apick);
+    // The parameters shown are the tracker's defaults for the line's sample interval.
+    const SectionTimeScale scale = SectionTimeScale::fromHeader(&v->record(), 300);
+    EXPECT_EQ(d.autoTrackParams().threshold,
+              AutoTrackParams::defaultsFor(scale.intervalMs).threshold);
+    const int before = v->undoStack().count();
+    Mouse{*v.v}.click(300, -scale.rowToMs(reflectorRow(300)));
+    EXPECT_EQ(v->undoStack().count(), before + 1);
+    const Picks& picks = picksOf(*v.v, 0);
+    ASSERT_GT(picks.size(), 500u);
+    int near = 0;
+    for (const horizonpick& p : picks)
+        if (p.x >= 1 && std::fabs(scale.msToRow(-p.y) - reflectorRow(int(p.x))) <= 1) ++near;
+    EXPECT_GT(near, int(picks.size()) - 3);
+    // One undo takes the whole tracking back; the hand-made pick stays.
+    v->undoStack().undo();
+    ASSERT_EQ(picksOf(*v.v, 0).size(), 1u);
 }
