@@ -16,11 +16,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUndoStack>
 #include <filesystem>
 #include <fstream>
 
 #include "gui/app/form1.h"
 #include "gui/app/registration_tool.h"
+#include "gui/interpretation/digitizer.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "message_catcher.h"
 #include "support/ordovik_file_builder.h"
@@ -256,6 +258,30 @@ TEST(Launcher, ClickingAnEntryShowsItsTwentyFiveLineSummaryAndDoubleClickingOpen
     // The viewer is the user's to close, and goes for good when closed.
     viewer->close();
     ASSERT_TRUE(waitFor([&] { return viewer.isNull(); }));
+}
+
+TEST(Launcher, ClosingItAsksEachViewerWithUnsavedEditsAndCancelKeepsTheProgramRunning) {
+    Fixture fx;
+    const QString line = fx.ordovikFile("edited.jp2");
+    Form1 w(&fx.settings);
+    w.show();
+    QPointer<ORDOVIK_viewer> viewer = w.openViewer(line);
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(w.isVisible());
+    const std::size_t horizons = viewer->document().horizons().size();
+    viewer->digitizerWindow().AddHorizon();
+    {
+        test::MessageCatcher cancel(QMessageBox::Cancel);
+        EXPECT_FALSE(w.close());
+        EXPECT_EQ(cancel.texts.size(), 1);
+    }
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->document().horizons().size(), horizons + 1);
+    // Leave without ending the test program (an accepted close quits the application).
+    viewer->undoStack().setClean();
+    viewer->close();
 }
 
 }  // namespace

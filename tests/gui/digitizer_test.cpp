@@ -384,7 +384,39 @@ TEST(Digitizer, APickClickTracksTheReflectorIntoTheSelectedHorizonAsOneUndoStep)
     for (const horizonpick& p : picks)
         if (p.x >= 1 && std::fabs(scale.msToRow(-p.y) - reflectorRow(int(p.x))) <= 1) ++near;
     EXPECT_GT(near, int(picks.size()) - 3);
+    // What the tracking found goes to the status line.
+    EXPECT_TRUE(v->statusText().startsWith("apick: ")) << v->statusText().toStdString();
+    EXPECT_TRUE(v->statusText().contains("left: ")) << v->statusText().toStdString();
     // One undo takes the whole tracking back; the hand-made pick stays.
     v->undoStack().undo();
     ASSERT_EQ(picksOf(*v.v, 0).size(), 1u);
+}
+
+TEST(Digitizer, HListsFillTheNameBoxAndSaveTheNamesWithTheHorizonsAfterThem) {
+    ShownViewer v(quietLine("hlist.jp2"));
+    digitizer& d = v->digitizerWindow();
+    const std::string dir = test::makeTempDir("ordovik-hlist-");
+    const QString in = QString::fromStdString(dir + "/in.hor");
+    {
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "\xEF\xBB\xBF"
+            "B\r\n\nC");  // byte-order mark, a blank line, no last ending
+    }
+    ASSERT_TRUE(d.openHList(in));
+    EXPECT_EQ(d.nameEntries(), (QStringList{"B", "", "C"}));
+    for (const char* name : {"A", "B"}) {
+        d.typeName(name);
+        d.AddHorizon();
+    }
+    const QString out = QString::fromStdString(dir + "/out.hor");
+    ASSERT_TRUE(d.saveHList(out));
+    EXPECT_EQ(test::readFile(out.toStdString()), "B\r\n\r\nC\r\nA\r\n");
+    EXPECT_EQ(d.nameEntries(), (QStringList{"B", "", "C", "A"}));
+    test::MessageCatcher box;
+    EXPECT_FALSE(d.openHList(QString::fromStdString(dir + "/missing.hor")));
+    EXPECT_EQ(box.texts.size(), 1);
+    EXPECT_EQ(d.nameEntries(), (QStringList{"B", "", "C", "A"}));
+    v->undoStack().setClean();
 }

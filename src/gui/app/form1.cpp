@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -442,10 +443,19 @@ void Form1::onListDoubleClicked() {
 void Form1::onExportSnapshots() { runExportSnapshots(*this, listedFiles()); }
 
 void Form1::closeEvent(QCloseEvent* e) {
-    // Closing the launcher ends the program, viewers included.
+    // Closing the launcher ends the program, viewers included; a viewer whose user keeps its
+    // unsaved edits (Cancel) keeps the program running.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible()) continue;
+        QPointer<QWidget> window = w;
+        window->close();
+        // A window that stays up refused (close() answers true for top-level windows anyway).
+        if (window && window->isVisible()) {
+            e->ignore();
+            return;
+        }
+    }
     e->accept();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible()) w->close();
     QApplication::quit();
 }
 

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "gui/chart/chart.h"
@@ -551,10 +552,13 @@ void digitizer::track(const ChartMouseEvent& e) {
     ChartSeries* preview = tChart1_.addSeries(SeriesKind::Line, QStringLiteral("Tracking"));
     preview->setColor(current_colour.lighter(150));
     preview->setLineWidth(2);
+    const int traces = std::max(decoder_.width(), 1);
     QProgressDialog progress(QStringLiteral("Tracking the horizon (Esc stops)"),
-                             QStringLiteral("Stop"), 0, 0, this);
+                             QStringLiteral("Stop"), 0, traces, this);
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(300);  // shown only when the tracking takes a while
     const auto onProgress = [&](const AutoTrackProgress& p) {
         std::vector<double> xs, ys;
         for (auto it = p.left.rbegin(); it != p.left.rend(); ++it) {
@@ -569,6 +573,7 @@ void digitizer::track(const ChartMouseEvent& e) {
         }
         progress.setLabelText(
             QStringLiteral("Tracking the horizon: %1 traces (Esc stops)").arg(xs.size()));
+        progress.setValue(std::min(int(xs.size()), traces));
         preview->setData(std::move(xs), std::move(ys));
         tChart1_.refresh();
         QApplication::processEvents();
@@ -580,14 +585,23 @@ void digitizer::track(const ChartMouseEvent& e) {
     progress.close();
     tChart1_.removeSeries(preview);
     tChart1_.refresh();
+    // Said in the status line, not in a box: a click that finds nothing needs no answer.
     if (!result) {
-        QMessageBox::information(this, QStringLiteral("apick"),
-                                 QString::fromStdString(result.error()));
+        emit statusMessage(QStringLiteral("apick: ") + QString::fromStdString(result.error()));
         return;
     }
     const Picks& before = document_.horizons()[index].picks;
     const Picks merged = mergeTrackedPicks(before, toHorizonPicks(result->picks));
     pushPickEdit(QStringLiteral("Track horizon"), spliceBetween(before, merged));
+    const auto side = [](const TrackSideEnd& end) {
+        return QString::fromStdString(end.message.empty() ? trackStopName(end.reason)
+                                                          : end.message);
+    };
+    emit statusMessage(QStringLiteral("apick: %1 picks, traces %2 to %3; left: %4; right: %5")
+                           .arg(result->picks.size())
+                           .arg(result->left.lastTrace)
+                           .arg(result->right.lastTrace)
+                           .arg(side(result->left), side(result->right)));
 }
 
 AutoTrackParams digitizer::autoTrackParams() const {

@@ -121,6 +121,8 @@ signals:
     void documentReloaded();
     // The document was written into the file.
     void documentSaved();
+    // A line for the viewer's status line (what a tracking found, and why it ended).
+    void statusMessage(const QString& text);
 
 protected:
     void hideEvent(QHideEvent* e) override;

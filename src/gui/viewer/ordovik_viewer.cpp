@@ -436,6 +436,7 @@ void ORDOVIK_viewer::readStaticCorrection() {
     horizons_ = new digitizer(*tChart1, file_path, jp2, *undo_, *sj2, this);
     horizons_->hide();
     horizons_->addActions(actions());  // Ctrl+Z and Ctrl+Shift+Z there too
+    connect(horizons_, &digitizer::statusMessage, textBox_status, &QLineEdit::setText);
     static_correction_msec = storedStaticCorrection(horizons_->document().horizon_master);
 }
 
