@@ -1,6 +1,6 @@
 #include "interpretation/interpretation_shift.h"
 
-#include "viewer/section_extent.h"
+#include "model/static_correction.h"
 
 namespace ov {
 

@@ -10,11 +10,6 @@ bool isSidescan(const JPEG2000_SEGY& header) {
     return traces && !traces->empty() && traces->front().trace_id_code == 25;
 }
 
-double storedStaticCorrection(const horizontoplevel& interpretation) {
-    if (interpretation.group.empty() || !interpretation.group.front().tieline) return 0;
-    return interpretation.group.front().tieline->static_correctionmsec;
-}
-
 RegistrationPoints sectionExtent(const JPEG2000_SEGY& header, double c) {
     RegistrationPoints p;
     p.x0 = 1;
@@ -36,20 +31,11 @@ double initialShift(const JPEG2000_SEGY& header, double staticCorrectionMsec) {
     return isSidescan(header) ? 0.0 : -staticCorrectionMsec;
 }
 
-double staticCorrectionForShift(double shiftMsec) { return -shiftMsec; }
-
 RegistrationPoints relevelledExtent(const JPEG2000_SEGY& header, double shiftMsec) {
     RegistrationPoints p = sectionExtent(header, 0);
     p.y0 += shiftMsec;
     p.y1 += shiftMsec;
     return p;
-}
-
-void storeShift(horizontoplevel& interpretation, double shiftMsec) {
-    if (interpretation.group.empty()) interpretation.group.emplace_back();
-    horizongroup& first = interpretation.group.front();
-    if (!first.tieline) first.tieline.emplace();
-    first.tieline->static_correctionmsec = staticCorrectionForShift(shiftMsec);
 }
 
 bool repairFirstTraceTime(JPEG2000_SEGY& header) {
