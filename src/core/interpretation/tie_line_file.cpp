@@ -4,6 +4,7 @@
 
 #include "container/header_record_reader.h"
 #include "container/jpeg2000_manage.h"
+#include "interpretation/horizon_loading.h"
 
 namespace ov {
 
@@ -55,8 +56,12 @@ Result<TieLineFile> readTieLineFile(const std::string& path) {
     // The header record was read above: here it is only stepped over.
     if (skipPast(walker, s, "sxml") && boxFollows(walker, s, "hxml")) {
         auto document = walker.read_xml_box<horizontoplevel>("hxml", s);
-        if (document) file.document = std::move(*document);
-        else
+        if (document) {
+            // Intercepts are taken from the picks as the digitizer would load them: old
+            // documents keep x as day numbers, which must become trace positions first.
+            upgradeLoadedDocument(*document, file.header);
+            file.document = std::move(*document);
+        } else
             file.documentProblem =
                 path + ": its interpretation cannot be read: " + document.error();
     }

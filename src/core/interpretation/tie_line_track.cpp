@@ -2,18 +2,12 @@
 
 #include <cmath>
 
+#include "model/trace_headers.h"
 #include "navigation/trace_position.h"
 
 namespace ov {
 
 namespace {
-
-const std::vector<BinaryTrace>* tracesOf(const JPEG2000_SEGY& record) {
-    if (!record.FileInfo || !record.FileInfo->input_file_contents ||
-        !record.FileInfo->input_file_contents->segy_contents)
-        return nullptr;
-    return &record.FileInfo->input_file_contents->segy_contents->binary_trace;
-}
 
 double inUnits(double v, std::uint16_t units) {
     if (units == 2) return v / 3600.0;
@@ -37,7 +31,7 @@ bool TieLineTrack::usable() const {
 
 TieLineTrack GetPoints(const JPEG2000_SEGY& record) {
     TieLineTrack track;
-    const std::vector<BinaryTrace>* traces = tracesOf(record);
+    const std::vector<BinaryTrace>* traces = traceHeaders(record);
     if (!traces || traces->empty()) return track;
     const BinaryTrace& first = traces->front();
     const std::int16_t scalar = first.scalar_multiplier_7172;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interpretation/tie_line_set.h"
+#include "navigation/timestamp.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
 #include "tie_line_fixtures.h"
@@ -135,6 +136,31 @@ TEST_F(TieLineFiles, AnUnreadableInterpretationStillGivesTheCrossings) {
     ASSERT_TRUE(r->note);
     EXPECT_NE(r->note->find(path), std::string::npos) << *r->note;
     EXPECT_TRUE(set.store().intersectinglines[0].lineintercepts.at(0).horizonIntercepts.empty());
+}
+
+// A document saved before trace positions kept its x values as day numbers; it is upgraded as
+// the digitizer loads it, so its horizons are found at the crossing trace.
+TEST_F(TieLineFiles, AnOldDocumentWithDayNumbersGivesItsHorizonsAtTheCrossing) {
+    auto p = test::lineParams({{250.3, -60}, {250.3, 20}}, 99);
+    const JPEG2000_SEGY header = test::makeHeaderRecord(p);
+    const BoundingBox& box = *header.FileInfo->bounding_box;
+    const double s = toOaDate(box.starttime.ticks), e = toOaDate(box.endtime.ticks);
+    auto dayOf = [&](double trace) { return s + trace * (e - s) / (box.number_of_traces - 1); };
+    horizontoplevel doc = test::twoHorizons();
+    doc.group[0].version.reset();
+    doc.group[0].tieline.emplace();  // without one the load marks the document current
+    for (horizon& h : doc.group[0].horizons)
+        for (auto& pick : h.picks) pick.x = dayOf(pick.x);
+    p.hxml = doc;
+    const std::string path = make("old.jp2", p);
+    TieLineSet set = referenceSet();
+    auto r = set.addLine(path);
+    ASSERT_TRUE(r) << r.error();
+    const auto& intercepts =
+        set.store().intersectinglines.at(0).lineintercepts.at(0).horizonIntercepts;
+    ASSERT_EQ(intercepts.size(), 2u);
+    EXPECT_NEAR(intercepts[0].twt, -20 + 74 * (-10.0 / 99), 1e-6);
+    EXPECT_NEAR(intercepts[1].twt, -41.6, 1e-6);
 }
 
 TEST_F(TieLineFiles, AReferenceWithoutATrackTiesNothingAndSaysWhy) {
