@@ -212,15 +212,35 @@ void Chart::undoZoom() {
 void Chart::setHeaderText(const QString& text) {
     header_ = text;
     headerElement_->setText(text);
-    const bool shown = plot_->plotLayout()->rowCount() > 1;
-    if (!text.isEmpty() && !shown) {
+    if (!text.isEmpty() && !headerShown_) {
         plot_->plotLayout()->insertRow(0);
         plot_->plotLayout()->addElement(0, 0, headerElement_);
-    } else if (text.isEmpty() && shown) {
+        headerShown_ = true;
+    } else if (text.isEmpty() && headerShown_) {
         plot_->plotLayout()->take(headerElement_);
         plot_->plotLayout()->simplify();
+        headerShown_ = false;
     }
 }
+
+void Chart::showLegendBelow(int pointSize) {
+    QCPLegend* legend = plot_->legend;
+    QFont f = font();
+    f.setPointSize(pointSize);
+    legend->setFont(f);
+    legend->setVisible(true);
+    if (legend->layout() == plot_->plotLayout()) return;
+    plot_->axisRect()->insetLayout()->take(legend);
+    QCPLayoutGrid* layout = plot_->plotLayout();
+    const int row = layout->rowCount();
+    layout->addElement(row, 0, legend);
+    // Entries side by side, wrapping, and the row only as tall as they need.
+    legend->setFillOrder(QCPLegend::foColumnsFirst);
+    legend->setWrap(6);
+    layout->setRowStretchFactor(row, 0.001);
+}
+
+bool Chart::legendVisible() const { return plot_->legend->visible(); }
 
 void Chart::setBackWallColor(const QColor& c) { plot_->axisRect()->setBackground(QBrush(c)); }
 

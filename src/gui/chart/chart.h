@@ -86,6 +86,10 @@ public:
     void setHeaderText(const QString& text);
     QString headerText() const { return header_; }
 
+    // A legend of the series titles in a row below the plot, in a font of that point size.
+    void showLegendBelow(int pointSize);
+    bool legendVisible() const;
+
     // Look.
     void setBackWallColor(const QColor& c);
     void setBackWallFrame(const QColor& c, int width);
@@ -141,6 +145,7 @@ private:
     std::vector<ChartImageTool*> tools_;
     std::vector<ChartImageTool*> activeTools_;
     QString header_;
+    bool headerShown_ = false;
     int suspended_ = 0;
 
     bool zoomed_ = false;

@@ -34,6 +34,7 @@ ChartSeries::ChartSeries(Chart& chart, SeriesKind kind, const QString& title,
 }
 
 ChartSeries::~ChartSeries() {
+    removeLabelItems();
     if (plottable_ && plottable_->parentPlot())
         plottable_->parentPlot()->removePlottable(plottable_);
 }
@@ -51,6 +52,7 @@ void ChartSeries::markDirty() {
 int ChartSeries::add(double x, double y) {
     xs_.push_back(x);
     ys_.push_back(y);
+    labels_.emplace_back();
     markDirty();
     return count() - 1;
 }
@@ -66,11 +68,14 @@ void ChartSeries::setPoint(int i, double x, double y) {
 void ChartSeries::removeAt(int i) {
     xs_.erase(xs_.begin() + i);
     ys_.erase(ys_.begin() + i);
+    labels_.erase(labels_.begin() + i);
     markDirty();
 }
 
 void ChartSeries::setData(std::vector<double> xs, std::vector<double> ys) {
     ys.resize(xs.size(), std::numeric_limits<double>::quiet_NaN());
+    // Moving the points (a relevel shift) keeps their texts.
+    labels_.resize(xs.size());
     xs_ = std::move(xs);
     ys_ = std::move(ys);
     markDirty();
@@ -79,6 +84,7 @@ void ChartSeries::setData(std::vector<double> xs, std::vector<double> ys) {
 void ChartSeries::clear() {
     xs_.clear();
     ys_.clear();
+    labels_.clear();
     markDirty();
 }
 
@@ -98,6 +104,21 @@ bool ChartSeries::extent(double& minX, double& maxX, double& minY, double& maxY)
         }
     }
     return any;
+}
+
+void ChartSeries::setPointLabel(int i, const QString& text) {
+    labels_[i] = text;
+    markDirty();
+}
+
+void ChartSeries::setLabelStyle(const PointLabelStyle& style) {
+    labelStyle_ = style;
+    markDirty();
+}
+
+void ChartSeries::setPointerStyle(PointerStyle style) {
+    pointerStyle_ = style;
+    applyStyle();
 }
 
 void ChartSeries::setColor(const QColor& c) {
@@ -123,6 +144,7 @@ void ChartSeries::setPointerStyle(PointerStyle style) {
 void ChartSeries::setVisible(bool on) {
     visible_ = on;
     plottable_->setVisible(on);
+    for (QCPAbstractItem* item : labelItems_) item->setVisible(on);
 }
 
 void ChartSeries::applyStyle() {
@@ -130,11 +152,12 @@ void ChartSeries::applyStyle() {
     pen.setWidthF(lineWidth_);
     plottable_->setPen(pen);
     QCPScatterStyle scatter =
-        pointerSize_ > 0
-            ? QCPScatterStyle(pointerStyle_ == PointerStyle::Cross ? QCPScatterStyle::ssCross
-                                                                   : QCPScatterStyle::ssSquare,
-                              color_, color_, pointerSize_)
-            : QCPScatterStyle(QCPScatterStyle::ssNone);
+        pointerSize_ <= 0 ? QCPScatterStyle(QCPScatterStyle::ssNone)
+        : pointerStyle_ == PointerStyle::Circle
+            ? QCPScatterStyle(QCPScatterStyle::ssCircle, color_, pointerSize_)
+        : pointerStyle_ == PointerStyle::Cross
+            ? QCPScatterStyle(QCPScatterStyle::ssCross, color_, color_, pointerSize_)
+            : QCPScatterStyle(QCPScatterStyle::ssSquare, color_, color_, pointerSize_);
     if (auto* c = qobject_cast<QCPCurve*>(plottable_)) {
         c->setLineStyle(kind_ == SeriesKind::Points ? QCPCurve::lsNone : QCPCurve::lsLine);
         c->setScatterStyle(scatter);
@@ -165,6 +188,7 @@ int ChartSeries::nearestPoint(const QPointF& pixel, double maxDistance) const {
 void ChartSeries::sync() {
     if (!dirty_) return;
     dirty_ = false;
+    syncLabels();
     if (auto* c = qobject_cast<QCPCurve*>(plottable_)) {
         QVector<double> t(count());
         std::iota(t.begin(), t.end(), 0.0);
@@ -173,6 +197,65 @@ void ChartSeries::sync() {
     } else if (auto* g = qobject_cast<QCPGraph*>(plottable_)) {
         g->setData(QVector<double>(xs_.begin(), xs_.end()),
                    QVector<double>(ys_.begin(), ys_.end()));
+    }
+}
+
+}  // namespace ov
+
+namespace ov {
+
+void ChartSeries::removeLabelItems() {
+    for (QCPAbstractItem* item : labelItems_)
+        if (QCustomPlot* plot = item->parentPlot()) plot->removeItem(item);
+    labelItems_.clear();
+}
+
+void ChartSeries::syncLabels() {
+    removeLabelItems();
+    QCustomPlot* plot = plottable_->parentPlot();
+    if (!plot) return;
+    QCPAxis* h = chart_.axis(horizontal_).qcpAxis();
+    QCPAxis* v = chart_.axis(vertical_).qcpAxis();
+    QFont font = chart_.font();
+    font.setPointSize(labelStyle_.pointSize);
+    const double callout = labelStyle_.callout / std::sqrt(2.0);  // up and to the right
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        if (labels_[i].isEmpty() || !std::isfinite(xs_[i]) || !std::isfinite(ys_[i])) continue;
+        auto* text = new QCPItemText(plot);
+        text->setText(labels_[i]);
+        text->setFont(font);
+        text->setColor(labelStyle_.color);
+        text->setRotation(-labelStyle_.rotation);  // the library turns clockwise
+        text->setClipAxisRect(plot->axisRect());
+        if (labelStyle_.callout > 0) {
+            auto* arrow = new QCPItemLine(plot);
+            arrow->setClipAxisRect(plot->axisRect());
+            arrow->end->setType(QCPItemPosition::ptPlotCoords);
+            arrow->end->setAxes(h, v);
+            arrow->end->setCoords(xs_[i], ys_[i]);
+            arrow->start->setParentAnchor(arrow->end);
+            arrow->start->setType(QCPItemPosition::ptAbsolute);
+            arrow->start->setCoords(callout, -callout);
+            arrow->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 6, 6));
+            arrow->setPen(QPen(labelStyle_.color));
+            arrow->setVisible(visible_);
+            labelItems_.push_back(arrow);
+            text->position->setParentAnchor(arrow->start);
+            text->position->setType(QCPItemPosition::ptAbsolute);
+            text->position->setCoords(0, 0);
+            text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        } else {
+            text->position->setType(QCPItemPosition::ptPlotCoords);
+            text->position->setAxes(h, v);
+            text->position->setCoords(xs_[i], ys_[i]);
+            // Turned texts hang from their point; level ones stand to its right.
+            text->setPositionAlignment(labelStyle_.rotation != 0
+                                           ? Qt::AlignRight | Qt::AlignVCenter
+                                           : Qt::AlignLeft | Qt::AlignVCenter);
+            text->setPadding(QMargins(3, 0, 3, 0));
+        }
+        text->setVisible(visible_);
+        labelItems_.push_back(text);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "gui/chart/chart_types.h"
 
+class QCPAbstractItem;
 class QCPAbstractPlottable;
 
 namespace ov {
@@ -41,6 +42,13 @@ public:
     void setData(std::vector<double> xs, std::vector<double> ys);
     void clear();
 
+    // Texts drawn at points (labels, callouts); a point without text shows none. They move with
+    // their points and hide with the series.
+    void setPointLabel(int i, const QString& text);
+    QString pointLabel(int i) const { return labels_[i]; }
+    void setLabelStyle(const PointLabelStyle& style);
+    const PointLabelStyle& labelStyle() const { return labelStyle_; }
+
     // Extent of the finite points; false when there is none.
     bool extent(double& minX, double& maxX, double& minY, double& maxY) const;
 
@@ -67,12 +75,17 @@ signals:
 private:
     void markDirty();
     void applyStyle();
+    void removeLabelItems();
+    void syncLabels();
 
     Chart& chart_;
     SeriesKind kind_;
     QString title_;
     AxisPosition horizontal_, vertical_;
     std::vector<double> xs_, ys_;
+    std::vector<QString> labels_;  // one per point
+    PointLabelStyle labelStyle_;
+    std::vector<QCPAbstractItem*> labelItems_;
     QColor color_ = Qt::yellow;
     double lineWidth_ = 1.0;
     double pointerSize_ = 6.0;

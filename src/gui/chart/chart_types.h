@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QPoint>
 #include <Qt>
 
@@ -11,6 +12,18 @@ enum class AxisPosition { Bottom, Left, Right, Top };
 // a fast line is drawn sorted by x for speed (navigation plots, long pick lines); points are
 // markers only.
 enum class SeriesKind { Points, Line, FastLine };
+
+// The mark drawn at each point of a series.
+enum class PointerStyle { Square, Circle };
+
+// How a series draws the texts of its points. A callout puts the text away from its point with
+// an arrow to it, so that the point stays visible.
+struct PointLabelStyle {
+    double rotation = 0;  // degrees counter-clockwise: 90 reads upwards, hanging below its point
+    int callout = 0;      // length of the arrow in pixels; 0: the text beside its point
+    QColor color = Qt::white;
+    int pointSize = 8;
+};
 
 // What the chart reports for a mouse event: the pixel inside the chart and the values under it
 // on the horizontal (bottom) and vertical (left) axes, and on the top and right axes.

@@ -31,6 +31,7 @@
 #include "gui/display/relevel.h"
 #include "gui/interpretation/digitizer.h"
 #include "gui/interpretation/document_command.h"
+#include "gui/interpretation/main_display_window.h"
 #include "gui/viewer/com_port_setup.h"
 #include "gui/viewer/grey_image.h"
 #include "gui/viewer/setup.h"
@@ -60,7 +61,7 @@ constexpr PanelButton kPanelButtons[] = {
     {ViewerButton::Section, "Section", false, nullptr},
     {ViewerButton::Export, "Export", false, nullptr},
     {ViewerButton::Nav, "Nav", false, nullptr},
-    {ViewerButton::Tie, "Tie", false, nullptr},
+    {ViewerButton::Tie, "Tie", true, nullptr},
     {ViewerButton::Help, "Help", true, nullptr},
     {ViewerButton::Setup, "Setup", true, nullptr},
     {ViewerButton::Refresh, "Refresh", true, nullptr},
@@ -136,6 +137,7 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     config = new setup(this);
     config->hide();
     connect(config, &setup::soundSpeedChanged, this, &ORDOVIK_viewer::relabelDepthAxis);
+    createTieLineWindow();
     // 5. Section extent, titles, first increments.
     placeSection();
     // 6. Size and axis mode; "Time" falls back to "Trace" without times.
@@ -146,8 +148,18 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     timed_refresh();
     // 9. Relevel, position output and help; the palette window comes with its first use.
     createDisplayTools();
+    tieLineWindow->setSectionShift(shift_msec);
     // 10. Depths at the setup window's sound speed.
     relabelDepthAxis();
+}
+
+void ORDOVIK_viewer::createTieLineWindow() {
+    tieLineWindow = new MainDisplayWindow(jp2, file_path, *tChart1, this);
+    tieLineWindow->hide();
+    connect(tieLineWindow, &MainDisplayWindow::TieLinesAdded, this, [this] {
+        QCoreApplication::processEvents();
+        relabelDepthAxis();
+    });
 }
 
 ORDOVIK_viewer::~ORDOVIK_viewer() = default;
@@ -307,6 +319,12 @@ void ORDOVIK_viewer::onButton(ViewerButton button) {
         break;
     case ViewerButton::Horizons:
         toggleDigitizer();
+        break;
+    case ViewerButton::Tie:
+        tieLineWindow->setVisible(!tieLineWindow->isVisible());
+        if (tieLineWindow->isVisible()) tieLineWindow->raise();
+        QCoreApplication::processEvents();
+        relabelDepthAxis();
         break;
     case ViewerButton::Help:
         phelp->setVisible(!phelp->isVisible());
@@ -620,6 +638,7 @@ void ORDOVIK_viewer::placeAtShift(double shiftMsec, bool editDocument) {
     shift_msec = shiftMsec;
     horizons_->setShiftMsec(shiftMsec);
     relevel->setInitialRelevel(shiftMsec);
+    tieLineWindow->setSectionShift(shift_msec);
     tChart1->resumeRepaint();
     if (delta != 0) emit sectionShifted(delta);
     fetchImages();

@@ -42,6 +42,7 @@ class processing_help;
 class comPortSetup;
 class digitizer;
 class InterpretationDocument;
+class MainDisplayWindow;
 
 // The modes of the bottom axis, in the order of the mode box's items.
 enum class AxisMode { Trace = 0, Time = 1, Distance = 2, Offset = 3 };
@@ -179,6 +180,7 @@ public:
     Relevel& relevelWindow() { return *relevel; }
     comPortSetup& comPortWindow() { return *comportsetup; }
     processing_help& helpWindow() { return *phelp; }
+    MainDisplayWindow& tieLinesWindow() { return *tieLineWindow; }
 
     // The deferred refresh (resizes and mouse pans arm it; it decodes once 500 ms later).
     bool refreshPending() const;
@@ -249,6 +251,7 @@ private:
     void sizeAndChooseAxisMode();
     void createImageLayers();
     void createDisplayTools();
+    void createTieLineWindow();
     void togglePalette();
     void toggleDigitizer();
     void buildEditMenu(QVBoxLayout* layout);
@@ -320,6 +323,7 @@ private:
     digitizer* horizons_ = nullptr;
     QString statusNote_;
     bool warnedUnreadable_ = false;
+    MainDisplayWindow* tieLineWindow = nullptr;
     std::array<QPushButton*, viewerButtonCount> buttons_{};
 
     int overviewDecodes_ = 0;
