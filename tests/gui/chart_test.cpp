@@ -249,3 +249,51 @@ TEST_F(ChartFixture, ADragThatNeitherZoomsNorPansIsMovesButNoClick) {
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_FALSE(chart.isZoomed());
 }
+
+// Where a label's pixels fall, in the label's colour: the bounding box of those pixels.
+static QRect pixelsOf(const QImage& image, const QColor& c) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == c) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(ChartFixture, PointLabelsAreDrawnTurnedOrWithACalloutAndHideWithTheirSeries) {
+    const QColor red(255, 0, 0), blue(0, 0, 255);
+    ChartSeries* turned = chart.addSeries(SeriesKind::Points, "turned");
+    turned->setPointerSize(0);
+    turned->setLabelStyle({90, 0, red, 10});
+    turned->setPointLabel(turned->add(30, 0), "0 :  1234567");
+    ChartSeries* callouts = chart.addSeries(SeriesKind::Points, "callouts");
+    callouts->setPointerSize(0);
+    callouts->setLabelStyle({0, 8, blue, 10});
+    callouts->setPointLabel(callouts->add(70, -300), "sea floor");
+    chart.refresh();
+    const QPointF top(chart.bottomAxis().valueToPixel(30), chart.leftAxis().valueToPixel(0));
+    const QPointF pick(chart.bottomAxis().valueToPixel(70), chart.leftAxis().valueToPixel(-300));
+
+    const QImage image = chart.toImage();
+    // Turned: taller than wide, hanging below its point, just left of it.
+    const QRect t = pixelsOf(image, red);
+    ASSERT_FALSE(t.isNull());
+    EXPECT_GT(t.height(), 2 * t.width());
+    EXPECT_GE(t.top(), top.y() - 1);
+    EXPECT_LE(t.right(), top.x() + 1);
+    EXPECT_GT(t.left(), top.x() - 30);
+    // Callout: the arrow starts at the point, the text stands above and to the right of it.
+    const QRect c = pixelsOf(image, blue);
+    ASSERT_FALSE(c.isNull());
+    EXPECT_GT(c.width(), c.height());
+    EXPECT_LE(c.left(), pick.x() + 3);  // the arrow head is smoothed at its very tip
+    EXPECT_GE(c.bottom(), pick.y() - 3);
+    EXPECT_LT(c.top(), pick.y() - 8);
+
+    // The texts keep to their points when the points move, and go with their series.
+    turned->setData({40}, {0});
+    EXPECT_EQ(turned->pointLabel(0), "0 :  1234567");
+    turned->setVisible(false);
+    EXPECT_TRUE(pixelsOf(chart.toImage(), red).isNull());
+    chart.removeSeries(callouts);
+    EXPECT_TRUE(pixelsOf(chart.toImage(), blue).isNull());
+}

@@ -38,6 +38,10 @@ void ChartAxis::setLabelsVisible(bool on) {
     axis_->setTicks(on);
 }
 void ChartAxis::setGridVisible(bool on) { axis_->grid()->setVisible(on); }
+void ChartAxis::setDecimals(int decimals) {
+    axis_->setNumberFormat(QStringLiteral("f"));
+    axis_->setNumberPrecision(decimals);
+}
 
 void ChartAxis::clearCustomLabels() {
     labels_.clear();

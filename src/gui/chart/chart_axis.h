@@ -42,6 +42,9 @@ public:
     bool visible() const;
     void setLabelsVisible(bool on);
     void setGridVisible(bool on);
+    // Automatic labels with a fixed number of decimals (degrees need more than the default
+    // six significant digits to tell neighbouring ticks apart).
+    void setDecimals(int decimals);
 
     // Custom labels replace the automatic ones while there is at least one, or always when
     // customLabelsOnly is set (then an axis without custom labels shows none).

@@ -248,9 +248,10 @@ void ChartSeries::syncLabels() {
             text->position->setType(QCPItemPosition::ptPlotCoords);
             text->position->setAxes(h, v);
             text->position->setCoords(xs_[i], ys_[i]);
-            // Turned texts hang from their point; level ones stand to its right.
+            // Turned texts hang from their point beside it (so a line through the point stays
+            // clear of them); level ones stand to its right.
             text->setPositionAlignment(labelStyle_.rotation != 0
-                                           ? Qt::AlignRight | Qt::AlignVCenter
+                                           ? Qt::AlignRight | Qt::AlignBottom
                                            : Qt::AlignLeft | Qt::AlignVCenter);
             text->setPadding(QMargins(3, 0, 3, 0));
         }

@@ -61,6 +61,12 @@ void MainDisplayWindow::buildControls(const QString& referenceName) {
     layout->addLayout(left, 1);
     planChart_->setHeaderText(referenceName);
     planChart_->showLegendBelow(7);
+    planChart_->rightAxis().setVisible(false);
+    planChart_->topAxis().setVisible(false);
+    // Degrees to about a metre; projected tracks in whole metres.
+    const int decimals = set_.frame().planar() ? 0 : 5;
+    planChart_->bottomAxis().setDecimals(decimals);
+    planChart_->leftAxis().setDecimals(decimals);
 
     auto* right = new QVBoxLayout;
     button_add_line = new QPushButton(QStringLiteral("Add Line (s)"));
