@@ -157,6 +157,11 @@ TEST_F(TieLinesWindow, UntickingALineHidesItUntilTickedAndHidingTheWindowHidesTh
     viewer->pressButton(ViewerButton::Tie);
     EXPECT_TRUE(allVisible(titled(viewer->chart(), 0), true));
     EXPECT_TRUE(allVisible(titled(viewer->chart(), 1), false));
+    // Minimised and restored alike.
+    window->showMinimized();
+    EXPECT_TRUE(allVisible(titled(viewer->chart(), 0), false));
+    window->showNormal();
+    EXPECT_TRUE(allVisible(titled(viewer->chart(), 0), true));
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
 }
 

@@ -296,16 +296,31 @@ void MainDisplayWindow::applyAllVisibility() {
 
 void MainDisplayWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!marksHidden_) return;
-    // Unticked lines stay hidden: showing the window brings back what the list shows.
-    marksHidden_ = false;
-    applyAllVisibility();
+    if (!isMinimized()) showMarksWithWindow();
 }
 
 void MainDisplayWindow::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
-    if (!hideTieLines_) return;
+    hideMarksWithWindow();
+}
+
+void MainDisplayWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    if (isMinimized()) hideMarksWithWindow();
+    else if (isVisible()) showMarksWithWindow();
+}
+
+void MainDisplayWindow::hideMarksWithWindow() {
+    if (!hideTieLines_ || marksHidden_) return;
     marksHidden_ = true;
+    applyAllVisibility();
+}
+
+void MainDisplayWindow::showMarksWithWindow() {
+    if (!marksHidden_) return;
+    // Unticked lines stay hidden: showing the window brings back what the list shows.
+    marksHidden_ = false;
     applyAllVisibility();
 }
 

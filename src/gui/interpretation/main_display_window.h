@@ -69,6 +69,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Minimising does not hide a window everywhere: the state change is watched as well.
+    void changeEvent(QEvent* e) override;
 
 private:
     struct LineSeries {
@@ -87,6 +89,8 @@ private:
     void applyVisibility(int k);
     void applyAllVisibility();
     void removeAnnotations();
+    void hideMarksWithWindow();
+    void showMarksWithWindow();
 
     TieLineSet set_;
     QPointer<Chart> parentTchart;
