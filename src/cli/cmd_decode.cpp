@@ -12,7 +12,8 @@
 namespace {
 
 const char* const kHelp =
-    "Usage: ordovik decode FILE [--level L] [--region X Y W H] --out OUT.png|OUT.pgm|OUT.f32\n"
+    "Usage: ordovik decode FILE [--level L] [--region X Y W H] [--max-memory MIB]\n"
+    "                      --out OUT.png|OUT.pgm|OUT.f32\n"
     "\n"
     "Decodes one window of an Ordovik file's section (or of a plain JP2 file) as the viewer\n"
     "does, and writes it:\n"
@@ -29,6 +30,9 @@ const char* const kHelp =
     "  --region X Y W H   the window in full-resolution pixels (X = first trace, Y = first\n"
     "                     sample, W traces, H samples). Default: the whole section\n"
     "  --out PATH         output file; its extension chooses the format\n"
+    "  --max-memory MIB   memory the decode may take, in MiB (default 768): the window's\n"
+    "                     samples (8 bytes each) and the coding structures of its tiles;\n"
+    "                     a larger decode is refused before anything is allocated\n"
     "\n"
     "Prints the decoded window at the reduced resolution:\n"
     "    level 2: 1000 x 500 at (250, 0)\n"
@@ -64,6 +68,7 @@ int runDecode(const std::vector<std::string>& args) {
     std::string file, out;
     std::optional<long long> level;
     std::optional<ov::Roi> region;
+    std::uint64_t maxMemory = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--level") {
@@ -82,6 +87,12 @@ int runDecode(const std::vector<std::string>& args) {
             region = ov::Roi{static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
                              static_cast<std::int32_t>(v[2]), static_cast<std::int32_t>(v[3])};
             i += 4;
+        } else if (a == "--max-memory") {
+            long long v;
+            if (i + 1 >= args.size() || !parseInt(args[i + 1], 1, 1 << 30, v))
+                return usage("--max-memory needs a number of MiB from 1");
+            maxMemory = static_cast<std::uint64_t>(v) << 20;
+            ++i;
         } else if (a == "--out") {
             if (i + 1 >= args.size()) return usage("--out needs a file name");
             out = args[++i];
@@ -103,6 +114,7 @@ int runDecode(const std::vector<std::string>& args) {
 
     ov::ordovik decoder;
     if (!decoder.open(file)) return fail(decoder.last_error());
+    decoder.setMemoryLimit(maxMemory);
     if (region) decoder.roi = *region;
     decoder.discard_levels(level ? static_cast<std::int32_t>(*level) : decoder.discard_levels());
     if (level && *level > decoder.number_of_dwt_levels())

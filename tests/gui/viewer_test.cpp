@@ -4,12 +4,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 
 #include "gui/app/ordovik_application.h"
 #include "gui/chart/chart.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "gui/viewer/setup.h"
+#include "message_catcher.h"
+#include "support/hostile_files.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
 #include "viewer_fixture.h"
@@ -277,6 +280,38 @@ TEST(Viewer, AFileThatCannotBeOpenedGivesAMessageNotAWindow) {
     const auto noRecord = ORDOVIK_viewer::open(QString::fromStdString(plain));
     ASSERT_FALSE(noRecord);
     EXPECT_NE(noRecord.error().find("sxml"), std::string::npos) << noRecord.error();
+}
+
+// The header reads but the codestream does not decode: the window opens, says so once (not
+// at every resize or zoom), leaves the picture empty and keeps working.
+TEST(Viewer, ASectionThatCannotBeDecodedIsSaidOnceAndTheWindowGoesOn) {
+    const std::string dir = test::makeTempDir();
+    const std::string path = dir + "/truncated.jp2";
+    test::writeHostileFile("codestream-truncated.jp2", path);
+    test::MessageCatcher catcher;
+    auto* app = qobject_cast<OrdovikApplication*>(QCoreApplication::instance());
+    const int failuresBefore = app->failureCount();
+    ShownViewer v(path);
+    ASSERT_TRUE(test::waitFor([&] { return !catcher.texts.isEmpty(); }));
+    const auto failure = v->decodeFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith("cannot decode " + QString::fromStdString(path) +
+                                    ": the codestream cannot be decoded"))
+        << failure->toStdString();
+    EXPECT_EQ(catcher.captions, QStringList{"Cannot draw the section"});
+    EXPECT_EQ(catcher.texts, QStringList{*failure});
+    EXPECT_EQ(v->statusText(), *failure);
+    EXPECT_TRUE(v->overviewImage().isNull());
+
+    v->resize(900, 400);
+    v.settle();
+    v->pressButton(ViewerButton::ZoomIn);
+    v->pressButton(ViewerButton::PanRight);
+    QTest::qWait(50);
+    EXPECT_EQ(catcher.texts.size(), 1);
+    EXPECT_TRUE(v->windowImage().isNull());
+    EXPECT_EQ(app->failureCount(), failuresBefore);  // nothing escaped to the handler
+    std::filesystem::remove_all(dir);
 }
 
 TEST(OrdovikApplication, AFailureInAnEventHandlerIsReportedAndTheLoopGoesOn) {

@@ -73,6 +73,16 @@ OPJ_BOOL seekFn(OPJ_OFF_T pos, void* user) {
     return OPJ_TRUE;
 }
 
+// Even the most compressed real section stores more than a bit per thousand samples (lossy
+// seismic rarely goes below 0.1 bit per sample); small images pass whatever their file size.
+constexpr std::uint64_t kSamplesPerFileByte = 1024;
+constexpr std::uint64_t kAlwaysPlausibleSamples = std::uint64_t(1) << 24;
+
+// OpenJPEG sets up the coding structures of every tile a decode touches, whole, whatever the
+// region and level: about this many bytes per code-block (measured with OpenJPEG 2.5 on single
+// tiles of 40 x 16M and 100000 x 100000 samples, 64 x 64 code-blocks).
+constexpr std::uint64_t kOpenJpegBytesPerCodeBlock = 400;
+
 // An open file with its codec and header read.
 struct Session {
     std::unique_ptr<FileSource> file;
@@ -130,6 +140,17 @@ Status openSession(Session& s, const std::string& path, int threads) {
     if (image->x1 <= image->x0 || image->y1 <= image->y0) return fail("empty image");
     if (image->x1 > 0x7FFFFFFFu || image->y1 > 0x7FFFFFFFu)
         return fail("image canvas beyond 2^31 samples");
+    // A codestream header costs a few bytes whatever image size it states; one that claims far
+    // more samples than its file could hold lies (a damaged or forged header), and believing it
+    // would only make the decode allocate for an image that is not there.
+    const std::uint64_t claimed =
+        std::uint64_t(image->x1 - image->x0) * std::uint64_t(image->y1 - image->y0);
+    if (claimed > std::max(kAlwaysPlausibleSamples, kSamplesPerFileByte * s.file->size))
+        return Status::failure("cannot decode " + path + ": its codestream claims an image of " +
+                               std::to_string(image->x1 - image->x0) + " x " +
+                               std::to_string(image->y1 - image->y0) +
+                               " samples, far more than a file of " + std::to_string(s.file->size) +
+                               " bytes can hold: the file is damaged");
     return {};
 }
 
@@ -275,6 +296,48 @@ std::optional<std::uint64_t> codestreamOffset(const FileSource& f) {
     return std::nullopt;
 }
 
+// The code-blocks of one tile of w x h samples of component 0 over all its resolutions, with
+// the main header's coding style: code-blocks are no larger than their precinct (half of it in
+// the detail bands).
+std::uint64_t codeBlocksPerTile(std::uint64_t w, std::uint64_t h, const opj_tccp_info_t& t) {
+    std::uint64_t blocks = 0;
+    const int resolutions = static_cast<int>(std::clamp<OPJ_UINT32>(t.numresolutions, 1, 33));
+    auto count = [](std::uint64_t span, OPJ_UINT32 log2) {
+        return (span + (std::uint64_t{1} << log2) - 1) >> log2;
+    };
+    for (int r = 0; r < resolutions; ++r) {
+        const int shift = resolutions - 1 - r;
+        const std::uint64_t rw = ceilDivPow2(std::int64_t(w), shift);
+        const std::uint64_t rh = ceilDivPow2(std::int64_t(h), shift);
+        // Precinct sizes are given only with the coding style's flag; 2^15 otherwise.
+        const bool given = (t.csty & 0x01) != 0;
+        OPJ_UINT32 pw = given ? std::min<OPJ_UINT32>(t.prcw[r], 15) : 15;
+        OPJ_UINT32 ph = given ? std::min<OPJ_UINT32>(t.prch[r], 15) : 15;
+        if (r > 0) pw -= pw > 0, ph -= ph > 0;
+        const OPJ_UINT32 cw = std::min(t.cblkw, pw), ch = std::min(t.cblkh, ph);
+        if (r == 0) blocks += count(rw, cw) * count(rh, ch);
+        else blocks += 3 * count((rw + 1) / 2, cw) * count((rh + 1) / 2, ch);
+    }
+    return blocks;
+}
+
+// Bytes OpenJPEG's coding structures take for a decode of this image: those of its largest
+// tile (they are reused from tile to tile).
+std::uint64_t codingStructureBytes(const Session& s) {
+    opj_codestream_info_v2_t* cstr = opj_get_cstr_info(s.codec.get());
+    if (!cstr) return 0;
+    std::uint64_t bytes = 0;
+    if (cstr->m_default_tile_info.tccp_info) {
+        const opj_image_t* image = s.image.get();
+        const std::uint64_t w = std::min<std::uint64_t>(cstr->tdx, image->x1 - image->x0);
+        const std::uint64_t h = std::min<std::uint64_t>(cstr->tdy, image->y1 - image->y0);
+        bytes = codeBlocksPerTile(w, h, cstr->m_default_tile_info.tccp_info[0]) *
+                kOpenJpegBytesPerCodeBlock;
+    }
+    opj_destroy_cstr_info(&cstr);
+    return bytes;
+}
+
 std::uint64_t physicalMemory() {
     long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || page <= 0) return 4ull << 30;
@@ -306,12 +369,17 @@ Result<Jp2Region> decodeRegion(const std::string& path, const Jp2Region& region,
     if (want.empty()) return want;
     const std::uint64_t samples =
         static_cast<std::uint64_t>(want.width) * static_cast<std::uint64_t>(want.height);
-    if (samples * 8 > maxBytes)
-        return Result<Jp2Region>::failure(
-            "cannot decode " + path + ": a window of " + std::to_string(want.width) + " x " +
-            std::to_string(want.height) + " samples needs " + std::to_string(samples * 8 >> 20) +
-            " MiB, more than the " + std::to_string(maxBytes >> 20) +
-            " MiB allowed; decode a smaller region or a lower resolution");
+    const std::uint64_t coding = codingStructureBytes(s);
+    if (samples * 8 + coding > maxBytes) {
+        std::string why = "cannot decode " + path + ": a window of " + std::to_string(want.width) +
+                          " x " + std::to_string(want.height) + " samples needs " +
+                          std::to_string((samples * 8 + coding) >> 20) + " MiB";
+        if (coding > samples * 8) why += " (most of it for the tiles' coding structures)";
+        return Result<Jp2Region>::failure(why + ", more than the " +
+                                          std::to_string(maxBytes >> 20) +
+                                          " MiB allowed; decode a smaller region or a lower "
+                                          "resolution");
+    }
 
     OPJ_UINT32 comp0 = 0;
     if (!opj_set_decoded_components(s.codec.get(), 1, &comp0, OPJ_FALSE))
@@ -352,6 +420,10 @@ Result<Jp2Region> decodeRegion(const std::string& path, const Jp2Region& region,
 }
 
 }  // namespace
+
+std::uint64_t Jp2Adapter::defaultMemoryLimit() {
+    return std::min<std::uint64_t>(physicalMemory() / 2, std::uint64_t(768) << 20);
+}
 
 int Jp2Adapter::defaultThreads() {
     static const int n = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
@@ -428,7 +500,7 @@ Jp2Region Jp2Adapter::restrictedRegion(const Jp2Info& info, const Jp2Region& reg
 Result<Jp2Region> Jp2Adapter::decodeNormalised(const std::string& path, const Jp2Region& region,
                                                int discard, std::vector<float>& out,
                                                std::uint64_t maxBytes, int threads) {
-    if (maxBytes == 0) maxBytes = physicalMemory() / 2;
+    if (maxBytes == 0) maxBytes = defaultMemoryLimit();
     return decodeRegion(path, region, discard, maxBytes, threads,
                         [&out](const opj_image_comp_t& c, std::size_t n) {
                             out.resize(n);
@@ -443,7 +515,7 @@ Result<Jp2Region> Jp2Adapter::decodeNormalised(const std::string& path, const Jp
 Result<Jp2Region> Jp2Adapter::decodeSamples(const std::string& path, const Jp2Region& region,
                                             int discard, std::vector<std::int32_t>& out,
                                             std::uint64_t maxBytes, int threads) {
-    if (maxBytes == 0) maxBytes = physicalMemory() / 2;
+    if (maxBytes == 0) maxBytes = defaultMemoryLimit();
     return decodeRegion(path, region, discard, maxBytes, threads,
                         [&out](const opj_image_comp_t& c, std::size_t n) {
                             out.assign(c.data, c.data + n);

@@ -44,8 +44,9 @@ public:
 
     // Decodes component 0 in `region` at `discard` levels into `out`, row by row, as floats on
     // a unit range: s / 2^P, plus 0.5 when signed. Answers the decoded (reduced) region.
-    // `maxBytes` bounds the memory of the decoded samples (8 bytes per sample: OpenJPEG's and
-    // ours); larger windows are refused before anything is allocated.
+    // `maxBytes` bounds the memory of the decode: the decoded samples (8 bytes per sample:
+    // OpenJPEG's and ours) and OpenJPEG's coding structures of a tile; larger decodes are
+    // refused before anything is allocated. 0 = defaultMemoryLimit().
     static Result<Jp2Region> decodeNormalised(const std::string& path, const Jp2Region& region,
                                               int discard, std::vector<float>& out,
                                               std::uint64_t maxBytes, int threads = 0);
@@ -53,6 +54,10 @@ public:
     static Result<Jp2Region> decodeSamples(const std::string& path, const Jp2Region& region,
                                            int discard, std::vector<std::int32_t>& out,
                                            std::uint64_t maxBytes, int threads = 0);
+
+    // The memory a decode may take when the caller sets no limit: 768 MiB (half of the memory
+    // on a machine with less), room for a window far beyond any screen's.
+    static std::uint64_t defaultMemoryLimit();
 
     // Worker threads OpenJPEG uses inside a decode when none are given.
     static int defaultThreads();

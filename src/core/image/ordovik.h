@@ -94,9 +94,9 @@ public:
     // Why the last open or decode failed.
     const std::string& last_error() const { return last_error_; }
 
-    // Bytes of decoded samples a decode may allocate (8 per sample: OpenJPEG's integers and
-    // our floats); larger windows are refused with a message before anything is allocated.
-    // 0 (the default) = half of the physical memory.
+    // Bytes a decode may allocate: its samples (8 per sample: OpenJPEG's integers and our
+    // floats) and OpenJPEG's coding structures of a tile; larger decodes are refused with a
+    // message before anything is allocated. 0 (the default) = Jp2Adapter::defaultMemoryLimit().
     void setMemoryLimit(std::uint64_t bytes) { memory_limit_ = bytes; }
     std::uint64_t memoryLimit() const { return memory_limit_; }
 

@@ -63,6 +63,15 @@ void showFrame(ORDOVIK_viewer& v, const QString& path, const FrameRange& f,
     QApplication::processEvents();
 }
 
+QString frameFailure(std::size_t i, std::size_t count, const FrameRange& f, const QString& why) {
+    return QStringLiteral("Frame %1 of %2 (traces %3 to %4) cannot be drawn: %5")
+        .arg(i + 1)
+        .arg(count)
+        .arg(f.a)
+        .arg(f.b)
+        .arg(why);
+}
+
 void report(QWidget* parent, bool unattended, const QString& text) {
     if (unattended) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
@@ -83,6 +92,8 @@ int runCommandLineBatch(ORDOVIK_viewer& v, const QString& typedPath, double soun
         return 1;
     }
     v.setSoundSpeed(soundSpeed);
+    // The batch says itself what goes wrong, once.
+    v.setShowsMessages(false);
     const ValueFormat format = ValueFormat::fromEnvironment();
 
     QProgressDialog progress(QStringLiteral("Saving frames of ") + QFileInfo(typedPath).fileName(),
@@ -105,6 +116,10 @@ int runCommandLineBatch(ORDOVIK_viewer& v, const QString& typedPath, double soun
                                   .arg(QString::fromStdString(format.general(f.a)))
                                   .arg(QString::fromStdString(format.general(f.b))));
         showFrame(v, typedPath, f, std::nullopt, format);
+        if (const auto failure = v.decodeFailure()) {
+            report(progressParent, unattended, frameFailure(i, frames.size(), f, *failure));
+            return 1;
+        }
         const QString png =
             QString::fromStdString(commandLineFramePath(typedPath.toStdString(), f));
         if (!v.chart().savePng(png)) {
@@ -172,6 +187,7 @@ void runExportSnapshots(Form1& launcher, const QStringList& files) {
         QApplication::processEvents();
 
         ORDOVIK_viewer& v = *viewer;
+        v.setShowsMessages(false);
         v.setSoundSpeed(*ss);
         const auto frames = exportSnapshotFrames(traceCount(v.record()), *n);
         for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -186,6 +202,12 @@ void runExportSnapshots(Form1& launcher, const QStringList& files) {
                                       .arg(frames.size()));
             if (f.b <= f.a) continue;  // a line too short to frame
             showFrame(v, path, f, *typed, format);
+            if (const auto failure = v.decodeFailure()) {
+                viewer->close();
+                QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
+                                     frameFailure(i, frames.size(), f, *failure));
+                return;
+            }
             if (const auto saved = v.saveSnapshot(); !saved) {
                 viewer->close();
                 QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),

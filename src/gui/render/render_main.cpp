@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::unique_ptr<ov::ORDOVIK_viewer> viewer = std::move(*opened);
+    // Nobody is at the screen: what the window would say goes to stderr.
+    viewer->setShowsMessages(false);
+    for (const QString& warning : viewer->warnings())
+        std::fprintf(stderr, "ordovik render: warning: %s\n", warning.toUtf8().constData());
     // Size the window so that the chart gets exactly the requested pixels.
     viewer->show();
     QCoreApplication::processEvents();
@@ -67,6 +71,7 @@ int main(int argc, char** argv) {
     }
     if (request->reverse) viewer->Reverse();
     QCoreApplication::processEvents();
+    if (const auto decodeFailure = viewer->decodeFailure()) failure = *decodeFailure;
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "ordovik render: %s\n", failure.toUtf8().constData());
         return 1;

@@ -20,7 +20,6 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <cmath>
-#include <stdexcept>
 #include <utility>
 
 #include "container/jpeg2000_manage.h"
@@ -699,11 +698,9 @@ RegistrationPoints ORDOVIK_viewer::windowPoints() const {
     return {points2->x(0), points2->y(0), points2->x(1), points2->y(1)};
 }
 
-QImage ORDOVIK_viewer::decodeBitmap(int fullRows) {
+Result<QImage> ORDOVIK_viewer::decodeBitmap(int fullRows) {
     auto window = sj2->get_current_window_data();
-    if (!window)
-        throw std::runtime_error("Cannot decode " + file_path.toStdString() + ": " +
-                                 window.error());
+    if (!window) return Result<QImage>::failure(window.error());
     // The gain window is in ms: the time one decoded row covers, from the section's time span
     // over the image's rows and the rows the decode merged into one.
     const RegistrationPoints p1 = sectionPoints();
@@ -730,11 +727,20 @@ void ORDOVIK_viewer::get_optimum_image() {
     if (level == last_reduction_number) return;
     sj2->setROI();
     sj2->discard_levels(level);
-    section_image = decodeBitmap(sj2->height());
+    // A failure is not tried again at the same level: a resize would only repeat it.
+    last_reduction_number = level;
+    auto decoded = decodeBitmap(sj2->height());
+    if (!decoded) {
+        section_image = QImage();
+        section->setImage(section_image);
+        setDecodeFailure(overviewFailure_, QString::fromStdString(decoded.error()));
+        return;
+    }
+    overviewFailure_.reset();
+    section_image = std::move(*decoded);
     paint(section_image);
     ++overviewDecodes_;
     section->setImage(section_image);
-    last_reduction_number = level;
     const QString text =
         QString::fromStdString(stretchText(section_image.width(), section_image.height(), W, H, 2));
     label_aspect->setText(text);
@@ -781,9 +787,17 @@ void ORDOVIK_viewer::get_zoomed_image() {
     } else {
         sj2->roi = {sj2->src_x_origin() + r.x, sj2->src_y_origin() + r.y, r.width, r.height};
         sj2->discard_levels(level);
-        img = decodeBitmap(r.height);
+        auto decoded = decodeBitmap(r.height);
+        if (!decoded) {
+            zoomed_image = QImage();
+            setDecodeFailure(windowFailure_, QString::fromStdString(decoded.error()));
+            tChart1->refresh();
+            return;
+        }
+        img = std::move(*decoded);
         ++windowDecodes_;
     }
+    windowFailure_.reset();
 
     const QString aspect = QString::fromStdString(stretchText(img.width(), img.height(), W, H, 3));
     textBox_status->setText(aspect + QStringLiteral("; ") +

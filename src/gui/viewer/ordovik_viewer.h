@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -204,6 +205,15 @@ public:
     int lastReductionNumber() const { return last_reduction_number; }
     int zoomLevel() const;
 
+    // What went wrong with the file, for the user. A decode that fails (a damaged codestream,
+    // a window beyond the memory allowed) leaves that picture empty and says why; warnings
+    // about the file (two header boxes, an unusable amplitude scale) are said once, when the
+    // window is first shown. Each is shown in a message box that does not wait for an answer,
+    // unless a batch says them itself (setShowsMessages(false)); both are kept for it.
+    std::optional<QString> decodeFailure() const;
+    const QStringList& warnings() const { return warnings_; }
+    void setShowsMessages(bool on) { showsMessages_ = on; }
+
     // Work done so far (the deferred refresh must give one fetch per burst of events): overview
     // decodes, window fetches that produced an image, and those of them that decoded.
     int overviewDecodes() const { return overviewDecodes_; }
@@ -220,6 +230,7 @@ signals:
     void sectionClicked(const ov::ChartMouseEvent& e, const ov::TraceReadout& readout);
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -270,7 +281,13 @@ private:
     void onTimerTick();
     // Decodes the decoder's region (fullRows rows at full resolution) into display indices,
     // drawn with the grey palette; paint() gives an image the display palette.
-    QImage decodeBitmap(int fullRows);
+    Result<QImage> decodeBitmap(int fullRows);
+    // Messages (ordovik_viewer_messages.cpp): a decode of the overview or of the window failed
+    // (or succeeded again, with an empty text); a warning about the file.
+    void setDecodeFailure(std::optional<QString>& slot, const QString& text);
+    void addWarning(const QString& text);
+    void showPendingWarnings();
+    void showMessage(const QString& caption, const QString& text);
     void paint(QImage& image) const;
     void zoomToChartRect(double x0, double x1, double y0, double y1);
 
@@ -325,6 +342,12 @@ private:
     bool warnedUnreadable_ = false;
     MainDisplayWindow* tieLineWindow = nullptr;
     std::array<QPushButton*, viewerButtonCount> buttons_{};
+
+    std::optional<QString> overviewFailure_;
+    std::optional<QString> windowFailure_;
+    QStringList warnings_;
+    int warningsShown_ = 0;
+    bool showsMessages_ = true;
 
     int overviewDecodes_ = 0;
     int windowFetches_ = 0;

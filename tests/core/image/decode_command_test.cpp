@@ -131,6 +131,7 @@ TEST(DecodeCommand, RefusesBadUsageAndBadFilesWithoutLeavingOutput) {
         {file + " --out " + dir + "/a.bmp", 2},
         {file + " --level x --out " + dir + "/a.png", 2},
         {file + " --region 1 2 3 --out " + dir + "/a.png", 2},
+        {file + " --max-memory 0 --out " + dir + "/a.png", 2},
         {file, 2},
         {dir + "/text.jp2 --out " + dir + "/a.png", 1},
         {dir + "/absent.jp2 --out " + dir + "/a.png", 1},

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/hostile_files.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
 
@@ -215,7 +216,63 @@ TEST(Jp2Adapter, RefusesAWindowLargerThanTheMemoryAllowed) {
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("100 x 50"), std::string::npos) << r.error();
     EXPECT_TRUE(out.empty());
-    EXPECT_TRUE(Jp2Adapter::decodeNormalised(path, {0, 0, 100, 50}, 0, out, 100 * 50 * 8));
+    // The window and the coding structures of its tile, a few KiB for this one.
+    EXPECT_TRUE(Jp2Adapter::decodeNormalised(path, {0, 0, 100, 50}, 0, out, 100 * 50 * 8 + 65536));
+}
+
+// A small file whose codestream header claims a huge image is damaged, and says so, before
+// OpenJPEG builds anything for that image (it would take up to a GiB and then fail).
+TEST(Jp2Adapter, ACodestreamClaimingFarMoreSamplesThanItsFileHoldsIsDamaged) {
+    const std::string dir = test::makeTempDir("ordovik-adapter-claims-");
+    for (const char* name : {"image-100000x100000.jp2", "image-40x16M.jp2"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + "/" + name;
+        test::writeHostileFile(name, path);
+        const auto info = Jp2Adapter::readInfo(path);
+        ASSERT_FALSE(info);
+        EXPECT_NE(info.error().find("samples, far more than a file of " +
+                                    std::to_string(std::filesystem::file_size(path)) +
+                                    " bytes can hold: the file is damaged"),
+                  std::string::npos)
+            << info.error();
+        std::vector<float> out;
+        EXPECT_FALSE(Jp2Adapter::decodeNormalised(path, {0, 0, 5, 5}, 3, out, kPlenty));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The claim passes when the file is large enough to hold it (padding after the codestream),
+// but the coding structures of its one 100000 x 100000 tile (about 900 MiB) count against the
+// memory allowed even for a window of a few samples.
+TEST(Jp2Adapter, TheCodingStructuresOfAHugeTileCountAgainstTheMemoryAllowed) {
+    const std::string dir = test::makeTempDir("ordovik-adapter-tile-");
+    const std::string path = dir + "/huge-tile.jp2";
+    test::writeHostileFile("image-100000x100000.jp2", path);
+    {
+        const std::string padding(10 << 20, '\0');
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        const std::uint32_t length = static_cast<std::uint32_t>(padding.size() + 8);
+        const char header[8] = {char(length >> 24),
+                                char(length >> 16),
+                                char(length >> 8),
+                                char(length),
+                                'f',
+                                'r',
+                                'e',
+                                'e'};
+        out.write(header, 8);
+        out.write(padding.data(), std::streamsize(padding.size()));
+    }
+    ASSERT_TRUE(Jp2Adapter::readInfo(path));
+    std::vector<float> out;
+    const auto r = Jp2Adapter::decodeNormalised(path, {0, 0, 40, 40}, 3, out, 512ull << 20);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("a window of 5 x 5 samples needs"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().find("(most of it for the tiles' coding structures), more than the 512 "
+                             "MiB allowed"),
+              std::string::npos)
+        << r.error();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
