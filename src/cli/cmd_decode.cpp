@@ -114,6 +114,8 @@ int runDecode(const std::vector<std::string>& args) {
 
     ov::ordovik decoder;
     if (!decoder.open(file)) return fail(decoder.last_error());
+    if (!decoder.scale_warning().empty())
+        std::fprintf(stderr, "ordovik decode: warning: %s\n", decoder.scale_warning().c_str());
     decoder.setMemoryLimit(maxMemory);
     if (region) decoder.roi = *region;
     decoder.discard_levels(level ? static_cast<std::int32_t>(*level) : decoder.discard_levels());

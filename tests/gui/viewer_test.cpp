@@ -314,6 +314,30 @@ TEST(Viewer, ASectionThatCannotBeDecodedIsSaidOnceAndTheWindowGoesOn) {
     std::filesystem::remove_all(dir);
 }
 
+// Warnings about the file are said once, when the window is first shown, in one box.
+TEST(Viewer, AnUnusableAmplitudeScaleIsSaidWhenTheWindowIsShown) {
+    const std::string dir = test::makeTempDir();
+    const std::string path = dir + "/gain.jp2";
+    test::writeHostileFile("gain-4.9e-324.jp2", path);
+    test::MessageCatcher catcher;
+    const auto hidden = openViewer(path);
+    ASSERT_EQ(hidden->warnings().size(), 1);
+    EXPECT_TRUE(hidden->warnings().front().contains("transform_gain"));
+    QTest::qWait(30);
+    EXPECT_TRUE(catcher.texts.isEmpty());  // nothing before the window is there
+    ShownViewer v(path);
+    ASSERT_TRUE(test::waitFor([&] { return !catcher.texts.isEmpty(); }));
+    EXPECT_EQ(catcher.captions, QStringList{"Warning"});
+    EXPECT_EQ(catcher.texts, QStringList{v->warnings().front()});
+    EXPECT_FALSE(v->decodeFailure());
+    EXPECT_FALSE(v->overviewImage().isNull());
+    v->hide();
+    v->show();
+    QTest::qWait(50);
+    EXPECT_EQ(catcher.texts.size(), 1);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(OrdovikApplication, AFailureInAnEventHandlerIsReportedAndTheLoopGoesOn) {
     auto* app = qobject_cast<OrdovikApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);

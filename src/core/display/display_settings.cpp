@@ -11,6 +11,7 @@ namespace ov {
 std::uint8_t polarityIndex(float v, float peak) {
     if (!(peak > 0)) return 128;
     const double index = std::nearbyint(127.5 + 255.0 * v / peak);
+    if (std::isnan(index)) return 128;  // no conversion to an integer may see it
     return static_cast<std::uint8_t>(std::clamp(index, 0.0, 255.0));
 }
 

@@ -1,6 +1,7 @@
 #include "image/ordovik.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "container/header_record_reader.h"
@@ -31,6 +32,9 @@ bool ordovik::open(const std::string& path) {
     auto hdr = get_sxml_header();
     ordovik_hdr = hdr ? std::optional<JPEG2000_SEGY>(std::move(*hdr)) : std::nullopt;
     header_record_error_ = hdr ? std::string() : hdr.error();
+    const AmplitudeScale scale = amplitudeScale(ordovik_hdr ? &*ordovik_hdr : nullptr);
+    scale_ = scale.scale;
+    scale_warning_ = scale.warning.empty() ? std::string() : path + ": " + scale.warning;
 
     number_of_dwt_levels_ = info->minDwtLevels;
     sign_ = info->isSigned ? 1 : 0;
@@ -52,6 +56,31 @@ bool ordovik::open(const std::string& path) {
     setROI();
     last_error_.clear();
     return true;
+}
+
+namespace {
+
+std::string shortest(double v) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
+}
+
+}  // namespace
+
+ordovik::AmplitudeScale ordovik::amplitudeScale(const JPEG2000_SEGY* header) {
+    if (!header || !header->FileInfo || !header->FileInfo->jpeg2000_compression_parameters)
+        return {};
+    const auto& cp = *header->FileInfo->jpeg2000_compression_parameters;
+    const int b = cp.number_of_significant_bits_in_input_stream;
+    const double g = cp.transform_gain;
+    const double scale = (std::ldexp(1.0, b - 1) - 1) * 2 / g;
+    // Amplitudes are single precision: a scale that is not a normal float gives infinities,
+    // NaN or zeros (a gain of 4.9e-324 or 1e308 as much as one of 0 or NaN).
+    if (b > 0 && std::isnormal(static_cast<float>(scale)) && scale > 0) return {float(scale), {}};
+    return {255, "transform_gain " + shortest(g) + " with " + std::to_string(b) +
+                     " significant bits gives no usable amplitude scale (" + shortest(scale) +
+                     "); amplitudes are scaled by 255 instead"};
 }
 
 Result<JPEG2000_SEGY> ordovik::get_sxml_header() const {
@@ -79,17 +108,7 @@ Result<WindowSamples> ordovik::get_current_window_data() {
     }
     roi = *region;
 
-    // Amplitude scale from the header record. A record without a usable gain or bit depth
-    // would scale by infinity or zero; such files are scaled like plain JP2 files.
-    double scale = 255;
-    if (ordovik_hdr && ordovik_hdr->FileInfo &&
-        ordovik_hdr->FileInfo->jpeg2000_compression_parameters) {
-        const auto& cp = *ordovik_hdr->FileInfo->jpeg2000_compression_parameters;
-        const int b = cp.number_of_significant_bits_in_input_stream;
-        const double g = cp.transform_gain;
-        if (b > 0 && std::isfinite(g) && g != 0) scale = (std::ldexp(1.0, b - 1) - 1) * 2 / g;
-    }
-    maxvalue_ = static_cast<float>(scale);
+    maxvalue_ = scale_;
 
     WindowSamples window;
     window.width = region->width;
@@ -120,6 +139,9 @@ std::uint8_t ordovik::greyIndex(float v, float lo, float hi, bool isSigned) {
         index = std::nearbyint((static_cast<double>(v) - lo) *
                                (255.0 / (static_cast<double>(hi) - lo)));
     }
+    // Amplitudes are finite by construction; should one not be, it has no grey and no
+    // conversion to an integer may see it.
+    if (std::isnan(index)) return isSigned ? 255 : 128;
     return static_cast<std::uint8_t>(std::clamp(index, 0.0, 255.0));
 }
 

@@ -57,6 +57,10 @@ public:
     Result<JPEG2000_SEGY> get_sxml_header() const;
     // Why ordovik_hdr is none after open, in readHeaderRecord's words; empty when it was read.
     const std::string& header_record_error() const { return header_record_error_; }
+    // Why the header record's amplitude scale is not used ("PATH: transform_gain ... gives no
+    // usable amplitude scale ..."; the samples are then scaled by 255); empty when it is, or
+    // when there is no header record.
+    const std::string& scale_warning() const { return scale_warning_; }
 
     std::int32_t width() const { return src_width_; }
     std::int32_t height() const { return src_height_; }
@@ -103,6 +107,16 @@ public:
     // OpenJPEG worker threads inside a decode; 0 (the default) = one per core, at most 8.
     void setThreads(int threads) { threads_ = threads; }
 
+    // The amplitude scale of a header record: (2^(b-1) - 1) * 2 / g from its significant bits b
+    // and transform_gain g. 255 without header record or compression parameters; 255 with a
+    // warning (without the path) when b and g give no finite, positive scale in single
+    // precision.
+    struct AmplitudeScale {
+        float scale = 255;
+        std::string warning;
+    };
+    static AmplitudeScale amplitudeScale(const JPEG2000_SEGY* header);
+
     // Grey index of amplitude v for a window with the given extremes (the mapping of bitmap()).
     static std::uint8_t greyIndex(float v, float xmin, float xmax, bool isSigned);
 
@@ -120,10 +134,12 @@ private:
     std::int32_t max_layers_ = 0;
     std::int32_t x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
     float maxvalue_ = 0;
+    float scale_ = 255;
     std::uint64_t memory_limit_ = 0;
     int threads_ = 0;
     std::string last_error_;
     std::string header_record_error_;
+    std::string scale_warning_;
 };
 
 }  // namespace ov

@@ -405,6 +405,8 @@ ORDOVIK_viewer* Form1::openViewer(const QString& path) {
     // The viewer is an independent window that goes when the user closes it.
     ORDOVIK_viewer* viewer = opened->release();
     viewer->setAttribute(Qt::WA_DeleteOnClose);
+    // Nobody would answer its message boxes: the batch says what the viewer would.
+    if (unattended_) viewer->setShowsMessages(false);
     viewer->show();
     return viewer;
 }

@@ -92,8 +92,12 @@ int runCommandLineBatch(ORDOVIK_viewer& v, const QString& typedPath, double soun
         return 1;
     }
     v.setSoundSpeed(soundSpeed);
-    // The batch says itself what goes wrong, once.
+    // The batch says itself what goes wrong, once; the viewer said its warnings when it was
+    // shown, unless nobody is at the screen.
     v.setShowsMessages(false);
+    if (unattended)
+        for (const QString& warning : v.warnings())
+            report(progressParent, true, QStringLiteral("Warning: ") + warning);
     const ValueFormat format = ValueFormat::fromEnvironment();
 
     QProgressDialog progress(QStringLiteral("Saving frames of ") + QFileInfo(typedPath).fileName(),

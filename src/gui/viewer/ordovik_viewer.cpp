@@ -445,6 +445,7 @@ void ORDOVIK_viewer::takeHeaderRecord(std::unique_ptr<ordovik> decoder) {
     sj2 = std::move(decoder);
     jp2 = *sj2->ordovik_hdr;
     repairFirstTraceTime(jp2);
+    if (!sj2->scale_warning().empty()) addWarning(QString::fromStdString(sj2->scale_warning()));
 }
 
 void ORDOVIK_viewer::readStaticCorrection() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "display/automatic_gain.h"
@@ -140,6 +141,10 @@ TEST(DisplayIndices, PolarityMapsPlaceAmplitudesSymmetricallyAboutZero) {
     EXPECT_EQ(env.at(int(cases.size()), 0), 0);
     EXPECT_EQ(env.at(int(cases.size()) + 1, 0), 255);
     EXPECT_EQ(polarityIndex(5, 0), 128);
+    EXPECT_EQ(polarityIndex(std::numeric_limits<float>::quiet_NaN(), 1), 128);
+    EXPECT_EQ(polarityIndex(std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::infinity()),
+              128);
 }
 
 TEST(DisplayIndices, GainBringsAWeakDeepReflectorUpToTheSeaFloorsGrey) {

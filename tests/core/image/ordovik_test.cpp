@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "support/ordovik_file_builder.h"
@@ -122,6 +123,8 @@ TEST(Ordovik, DiscardLevelsIsLimitedToTheWaveletLevels) {
     }
 }
 
+// A header whose gain and bits give no finite, positive scale in single precision is scaled
+// like a plain JP2 file, with a warning; the amplitudes stay finite.
 TEST(Ordovik, MaxvalueComesFromTheHeaderOr255) {
     struct Case {
         const char* name;
@@ -129,11 +132,21 @@ TEST(Ordovik, MaxvalueComesFromTheHeaderOr255) {
         int bits;
         double gain;
         float expected;
+        bool warned;
     };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {"bits16-gain2", true, 16, 2, 32767}, {"bits8-gain1", true, 8, 1, 254},
-        {"bits16-gain1", true, 16, 1, 65534}, {"plain-jp2", false, 16, 2, 255},
-        {"gain0", true, 16, 0, 255},  // would scale by infinity
+        {"bits16-gain2", true, 16, 2, 32767, false},
+        {"bits8-gain1", true, 8, 1, 254, false},
+        {"bits16-gain1", true, 16, 1, 65534, false},
+        {"plain-jp2", false, 16, 2, 255, false},
+        {"gain0", true, 16, 0, 255, true},                 // infinity
+        {"gain-nan", true, 16, nan, 255, true},            // NaN
+        {"gain-4.9e-324", true, 16, 4.9e-324, 255, true},  // infinity
+        {"gain-1e308", true, 16, 1e308, 255, true},        // zero in single precision
+        {"gain-1e-37", true, 16, 1e-37, 255, true},        // beyond single precision
+        {"gain-negative", true, 16, -2, 255, true},
+        {"bits255", true, 255, 2, 255, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,13 +155,28 @@ TEST(Ordovik, MaxvalueComesFromTheHeaderOr255) {
         p.significantBits = c.bits;
         p.transformGain = c.gain;
         ordovik d;
-        ASSERT_TRUE(d.open(build(c.name, p))) << d.last_error();
+        const std::string path = build(c.name, p);
+        ASSERT_TRUE(d.open(path)) << d.last_error();
         EXPECT_EQ(d.ordovik_hdr.has_value(), c.withSxml);
+        EXPECT_EQ(!d.scale_warning().empty(), c.warned) << d.scale_warning();
+        if (c.warned) {
+            EXPECT_EQ(d.scale_warning().rfind(path + ": transform_gain ", 0), 0u)
+                << d.scale_warning();
+        }
         d.discard_levels(0);
         auto w = d.get_current_window_data();
         ASSERT_TRUE(w) << w.error();
         EXPECT_EQ(d.maxvalue(), c.expected);
+        for (float v : w->values) ASSERT_TRUE(std::isfinite(v));
+        EXPECT_TRUE(d.bitmap());
     }
+}
+
+TEST(Ordovik, AnAmplitudeThatIsNotANumberHasAGreyAndNoUndefinedConversion) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(ordovik::greyIndex(nan, -1, 1, true), 255);
+    EXPECT_EQ(ordovik::greyIndex(nan, -1, 1, false), 128);
+    EXPECT_EQ(ordovik::greyIndex(1, nan, nan, false), 128);
 }
 
 TEST(Ordovik, AmplitudesAreTheSamplesScaledByTheHeader) {
