@@ -18,6 +18,7 @@
 #include "gui/chart/chart.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "navigation/trace_position.h"
+#include "support/hostile_files.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
 #include "viewer/snapshot_metadata.h"
@@ -170,6 +171,28 @@ TEST(SnapshotBatch, CommandLineBatchWritesTheThreeFramesOfA25000TraceLine) {
     EXPECT_EQ(v->soundSpeed(), 1480);
     EXPECT_EQ(v->chart().rightAxis().title(), "Depth ( m @ 1480 m/s )");
     QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+// A header that claims far more traces than the image has columns: the frames cover the
+// image's 40 traces, not 4294967295 (a frame list of tens of GB) or 100000 (frames of nothing).
+TEST(SnapshotBatch, FramesCoverTheImagesTracesWhateverTheHeaderClaims) {
+    for (const char* name : {"traces-4294967295.jp2", "traces-100000.jp2"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = test::makeTempDir();
+        const QString path = QString::fromStdString(dir + "/line.jp2");
+        test::writeHostileFile(name, path.toStdString());
+        UnattendedMessages messages;
+        auto v = shownViewer(path);
+        ASSERT_FALSE(v->warnings().isEmpty());
+        EXPECT_TRUE(v->warnings().front().contains("but the image has 40 columns"));
+        EXPECT_EQ(v->record().FileInfo->bounding_box->number_of_traces, 40u);
+        EXPECT_EQ(runCommandLineBatch(*v, path, 1500, 10, nullptr, true), 0);
+        EXPECT_EQ(pngs(QString::fromStdString(dir)),
+                  (QStringList{"line.jp2_traces_11_20.png", "line.jp2_traces_1_10.png",
+                               "line.jp2_traces_21_30.png", "line.jp2_traces_29_39.png"}));
+        EXPECT_DOUBLE_EQ(v->sectionPoints().x1, 40);
+        QDir(QString::fromStdString(dir)).removeRecursively();
+    }
 }
 
 TEST(SnapshotBatch, CancellingTheProgressDialogStopsTheBatchWithAFailureStatus) {

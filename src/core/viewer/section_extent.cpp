@@ -38,6 +38,16 @@ RegistrationPoints relevelledExtent(const JPEG2000_SEGY& header, double shiftMse
     return p;
 }
 
+std::optional<std::string> takeTraceCountFromImage(JPEG2000_SEGY& header, std::int32_t imageWidth) {
+    if (!header.FileInfo || !header.FileInfo->bounding_box || imageWidth <= 0) return std::nullopt;
+    std::uint32_t& traces = header.FileInfo->bounding_box->number_of_traces;
+    if (traces == std::uint32_t(imageWidth)) return std::nullopt;
+    const std::string said = std::to_string(traces), width = std::to_string(imageWidth);
+    traces = std::uint32_t(imageWidth);
+    return "the header record gives " + said + " traces (number_of_traces), but the image has " +
+           width + " columns, one per trace: the image's " + width + " traces are shown";
+}
+
 bool repairFirstTraceTime(JPEG2000_SEGY& header) {
     auto* traces = traceHeaders(header);
     if (!traces || traces->size() < 3) return false;

@@ -1,4 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "model/horizon_records.h"
 #include "model/jpeg2000_segy.h"
 #include "model/static_correction.h"
@@ -22,6 +26,13 @@ double initialShift(const JPEG2000_SEGY& header, double staticCorrectionMsec);
 // (an ordinary line spans shift - minimum time to shift - maximum time; a sidescan line keeps
 // its symmetric span, moved by the shift).
 RegistrationPoints relevelledExtent(const JPEG2000_SEGY& header, double shiftMsec);
+
+// A line has one image column per trace. When the header record's number_of_traces says
+// otherwise (a damaged or forged header: 4294967295 traces on 40 columns), the section is laid
+// out, framed and read out by the image's columns: number_of_traces becomes the image's width.
+// Changes only the record in memory; answers what to tell the user (without the file's
+// name), or nothing when the two agree.
+std::optional<std::string> takeTraceCountFromImage(JPEG2000_SEGY& header, std::int32_t imageWidth);
 
 // Recorders that leave the first trace's time empty: when there are at least 3 trace headers and
 // the first has year 0 while the second has a year, the first takes the second's date and time

@@ -445,6 +445,8 @@ void ORDOVIK_viewer::takeHeaderRecord(std::unique_ptr<ordovik> decoder) {
     sj2 = std::move(decoder);
     jp2 = *sj2->ordovik_hdr;
     repairFirstTraceTime(jp2);
+    if (const auto traces = takeTraceCountFromImage(jp2, sj2->width()))
+        addWarning(file_path + QStringLiteral(": ") + QString::fromStdString(*traces));
     if (!sj2->scale_warning().empty()) addWarning(QString::fromStdString(sj2->scale_warning()));
 }
 

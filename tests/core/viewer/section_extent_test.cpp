@@ -146,3 +146,25 @@ TEST(SectionExtent, ASidescanLineIsShiftedWithoutLosingItsSymmetricSpan) {
     EXPECT_DOUBLE_EQ(s.y0, 60);
     EXPECT_DOUBLE_EQ(s.y1, -40);
 }
+
+TEST(SectionExtent, TheImagesColumnsAreTheTracesWhenTheHeaderSaysOtherwise) {
+    struct Case {
+        std::uint32_t said;
+        std::int32_t width;
+        bool warned;
+    };
+    for (const Case c : {Case{4294967295u, 40, true}, Case{100000, 40, true}, Case{30, 40, true},
+                         Case{40, 40, false}}) {
+        SCOPED_TRACE(c.said);
+        auto h = header(c.said, 0, 100);
+        const auto warning = takeTraceCountFromImage(h, c.width);
+        EXPECT_EQ(warning.has_value(), c.warned);
+        if (warning) {
+            EXPECT_EQ(*warning, "the header record gives " + std::to_string(c.said) +
+                                    " traces (number_of_traces), but the image has 40 columns, "
+                                    "one per trace: the image's 40 traces are shown");
+        }
+        EXPECT_EQ(h.FileInfo->bounding_box->number_of_traces, 40u);
+        EXPECT_DOUBLE_EQ(sectionExtent(h, 0).x1, 40);
+    }
+}
