@@ -10,6 +10,12 @@ int usageError(const char* command, const std::string& why) {
     return 2;
 }
 
+void printWarnings(const char* command, const std::vector<std::string>& warnings) {
+    std::fflush(stdout);
+    for (const auto& w : warnings)
+        std::fprintf(stderr, "ordovik %s: warning: %s\n", command, w.c_str());
+}
+
 int unknownOption(const char* command, const std::string& option) {
     return usageError(command, "unknown option '" + option + "'");
 }

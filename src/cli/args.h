@@ -26,4 +26,7 @@ std::optional<int> readArgs(const char* command, const char* help,
                             std::vector<std::string>& operands, const OptionHandler& option = {},
                             const std::function<bool(const std::string&)>& isOperand = {});
 
+// Prints each warning as "ordovik COMMAND: warning: TEXT" on stderr.
+void printWarnings(const char* command, const std::vector<std::string>& warnings);
+
 }  // namespace ov::cli

@@ -8,6 +8,7 @@
 #include "args.h"
 #include "command.h"
 #include "common/parse_number.h"
+#include "container/box_listing.h"
 #include "container/jpeg2000_manage.h"
 #include "image/ordovik.h"
 #include "interpretation/auto_tracker.h"
@@ -76,7 +77,11 @@ std::string shortest(double v) {
 double staticCorrection(const std::string& path) {
     ov::JPEG2000_Manage walker;
     double c = 0;
-    if (walker.open(path) && walker.is_valid_jp2() && walker.find_box("hxml")) {
+    if (walker.open(path) && walker.is_valid_jp2()) {
+        if (auto repeated = ov::BoxListing::of(walker).repeatedBoxWarning("hxml"))
+            ov::cli::printWarnings("autotrack", {path + ": " + *repeated});
+    }
+    if (walker.is_open() && walker.find_box("hxml")) {
         auto doc = walker.read_xml_box<ov::horizontoplevel>("hxml", walker.filestream());
         if (doc) c = ov::storedStaticCorrection(*doc);
     }
@@ -183,6 +188,11 @@ int runAutotrack(const std::vector<std::string>& args) {
         std::fprintf(stderr, "ordovik autotrack: %s\n", decoder.last_error().c_str());
         return 1;
     }
+    if (decoder.header_record_damaged()) {
+        std::fprintf(stderr, "ordovik autotrack: %s\n", decoder.header_record_error().c_str());
+        return 1;
+    }
+    ov::cli::printWarnings("autotrack", decoder.header_warnings());
     const auto scale =
         ov::SectionTimeScale::fromHeader(decoder.ordovik_hdr ? &*decoder.ordovik_hdr : nullptr,
                                          decoder.height(), staticCorrection(file));

@@ -114,6 +114,10 @@ int runDecode(const std::vector<std::string>& args) {
 
     ov::ordovik decoder;
     if (!decoder.open(file)) return fail(decoder.last_error());
+    // A plain JP2 file decodes, scaled by 255; an Ordovik file whose header record cannot be
+    // read is damaged, and its samples would come out at a scale it does not have.
+    if (decoder.header_record_damaged()) return fail(decoder.header_record_error());
+    ov::cli::printWarnings("decode", decoder.header_warnings());
     if (!decoder.scale_warning().empty())
         std::fprintf(stderr, "ordovik decode: warning: %s\n", decoder.scale_warning().c_str());
     decoder.setMemoryLimit(maxMemory);

@@ -103,7 +103,9 @@ int runImportNav(const std::vector<std::string>& args) {
 
     auto nav = ov::readNavigationFile(operands[1], format);
     if (!nav) return refuse(nav.error());
-    auto record = ov::readHeaderRecord(file);
+    std::vector<std::string> warnings;
+    auto record = ov::readHeaderRecord(file, warnings);
+    ov::cli::printWarnings("import-nav", warnings);
     if (!record) return refuse(record.error());
     printReading(*nav);
 

@@ -21,7 +21,9 @@ int runInfo(const std::vector<std::string>& args) {
     }
     if (args.size() != 1) return ov::cli::usageError("info", "expected one FILE");
     const std::string& path = args[0];
-    const auto record = ov::readHeaderRecord(path);
+    std::vector<std::string> warnings;
+    const auto record = ov::readHeaderRecord(path, warnings);
+    ov::cli::printWarnings("info", warnings);
     if (!record) {
         std::fprintf(stderr, "ordovik info: %s\n", record.error().c_str());
         return 1;

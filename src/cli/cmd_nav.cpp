@@ -49,7 +49,9 @@ int runNav(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     if (auto stop = ov::cli::readArgs("nav", kHelp, args, files)) return *stop;
     if (files.size() != 1) return ov::cli::usageError("nav", "give exactly one file");
-    auto record = ov::readHeaderRecord(files[0]);
+    std::vector<std::string> warnings;
+    auto record = ov::readHeaderRecord(files[0], warnings);
+    ov::cli::printWarnings("nav", warnings);
     if (!record) {
         std::fprintf(stderr, "ordovik nav: %s\n", record.error().c_str());
         return 1;

@@ -74,7 +74,9 @@ int runReadout(const std::vector<std::string>& args) {
     const auto y = number(positional[2]);
     if (!y) return usage("Y is not a number: '" + positional[2] + "'");
 
-    auto record = ov::readHeaderRecord(positional[0]);
+    std::vector<std::string> warnings;
+    auto record = ov::readHeaderRecord(positional[0], warnings);
+    ov::cli::printWarnings("readout", warnings);
     if (!record) {
         std::fprintf(stderr, "ordovik readout: %s\n", record.error().c_str());
         return 1;

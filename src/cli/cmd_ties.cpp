@@ -73,7 +73,9 @@ int runTies(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     if (auto stop = ov::cli::readArgs("ties", kHelp, args, files)) return *stop;
     if (files.size() < 2) return ov::cli::usageError("ties", "give FILE and at least one OTHER");
-    auto reference = ov::readHeaderRecord(files[0]);
+    std::vector<std::string> warnings;
+    auto reference = ov::readHeaderRecord(files[0], warnings);
+    ov::cli::printWarnings("ties", warnings);
     if (!reference) {
         std::fprintf(stderr, "ordovik ties: %s\n", reference.error().c_str());
         return 1;

@@ -4,6 +4,7 @@
 
 #include "args.h"
 #include "command.h"
+#include "container/box_listing.h"
 #include "container/header_record_reader.h"
 #include "container/jpeg2000_manage.h"
 #include "container/xml_box.h"
@@ -81,12 +82,21 @@ int runXml(const std::vector<std::string>& args) {
 
     std::string document;
     if (box == "sxml" && !raw) {
-        auto record = ov::readHeaderRecord(path);
+        std::vector<std::string> warnings;
+        auto record = ov::readHeaderRecord(path, warnings);
+        ov::cli::printWarnings("xml", warnings);
         if (!record) return fail(record.error());
         document = ov::toXmlDocument(*record);
     } else {
         ov::JPEG2000_Manage walker;
         if (auto opened = ov::openJp2File(walker, path); !opened) return fail(opened.error());
+        const ov::BoxListing listing = ov::BoxListing::of(walker);
+        // The box may lie behind one that cannot be walked over: damaged, not missing.
+        if (!listing.firstBox(box) && !listing.ok())
+            return fail(path + ": cannot be read: " + listing.problems.front());
+        if (auto repeated = listing.repeatedBoxWarning(box))
+            ov::cli::printWarnings("xml", {path + ": " + *repeated});
+        walker.go_to_top_of_file();
         if (raw) {
             auto stored = ov::readXmlBoxDocument(walker, box, walker.filestream());
             if (!stored) return fail(path + ": " + stored.error());

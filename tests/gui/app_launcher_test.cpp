@@ -15,16 +15,19 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUndoStack>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "gui/app/form1.h"
 #include "gui/app/registration_tool.h"
 #include "gui/interpretation/digitizer.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "message_catcher.h"
+#include "support/hostile_files.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
 
@@ -167,6 +170,39 @@ TEST(Launcher, HandsAPlainJp2FileToTheRegistrationToolAndEnds) {
     ASSERT_TRUE(waitFor([&] { return readAll(log).endsWith('\n'); }));
     // One argument, the path, blanks and all: no shell splits or interprets it.
     EXPECT_EQ(readAll(log), image + "\n");
+}
+
+// Cut inside its codestream, an Ordovik file has no sxml box left; it is still no plain JP2
+// file: the launcher says it cannot be read and hands nothing to the registration tool.
+TEST(Launcher, ADamagedOrdovikFileIsSaidUnreadableAndNotHandedToTheRegistrationTool) {
+    Fixture fx;
+    const QString log = fx.standInTool();
+    const QString cut = fx.path("cut line.jp2");
+    test::writeHostileFile("cut-in-codestream.jp2", cut.toStdString());
+    for (const char* how : {"command line", "chooser", "command line, unattended"}) {
+        SCOPED_TRACE(how);
+        Form1 w(&fx.settings);
+        MessageCatcher messages;
+        const std::string way = how;
+        if (way == "chooser") {
+            w.addFiles({cut});
+        } else {
+            LaunchRequest r;
+            r.mode = LaunchRequest::Mode::ViewFile;
+            r.path = cut.toStdString();
+            const bool unattended = way != "command line";
+            EXPECT_EQ(w.startUp(r, unattended), unattended ? std::optional<int>(1) : std::nullopt);
+        }
+        EXPECT_TRUE(w.listedFiles().isEmpty());
+        if (way != "command line, unattended") {
+            ASSERT_EQ(messages.texts.size(), 1);
+            EXPECT_TRUE(messages.texts[0].startsWith(cut + ": cannot be read: the box \"jp2c\""))
+                << messages.texts[0].toStdString();
+            EXPECT_EQ(messages.captions[0], "Error");
+        }
+    }
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(log)) << "the registration tool was started";
 }
 
 TEST(Launcher, HandsARealPlainJp2FileToTheRegistrationTool) {

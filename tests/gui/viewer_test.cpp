@@ -314,27 +314,45 @@ TEST(Viewer, ASectionThatCannotBeDecodedIsSaidOnceAndTheWindowGoesOn) {
     std::filesystem::remove_all(dir);
 }
 
-// Warnings about the file are said once, when the window is first shown, in one box.
-TEST(Viewer, AnUnusableAmplitudeScaleIsSaidWhenTheWindowIsShown) {
+// Warnings about the file are said once, when the window is first shown, in one box; the
+// section is drawn all the same.
+TEST(Viewer, WarningsAboutTheFileAreSaidOnceWhenTheWindowIsShown) {
     const std::string dir = test::makeTempDir();
-    const std::string path = dir + "/gain.jp2";
-    test::writeHostileFile("gain-4.9e-324.jp2", path);
-    test::MessageCatcher catcher;
-    const auto hidden = openViewer(path);
-    ASSERT_EQ(hidden->warnings().size(), 1);
-    EXPECT_TRUE(hidden->warnings().front().contains("transform_gain"));
-    QTest::qWait(30);
-    EXPECT_TRUE(catcher.texts.isEmpty());  // nothing before the window is there
-    ShownViewer v(path);
-    ASSERT_TRUE(test::waitFor([&] { return !catcher.texts.isEmpty(); }));
-    EXPECT_EQ(catcher.captions, QStringList{"Warning"});
-    EXPECT_EQ(catcher.texts, QStringList{v->warnings().front()});
-    EXPECT_FALSE(v->decodeFailure());
-    EXPECT_FALSE(v->overviewImage().isNull());
-    v->hide();
-    v->show();
-    QTest::qWait(50);
-    EXPECT_EQ(catcher.texts.size(), 1);
+    const struct {
+        const char* family;
+        const char* says;
+    } cases[] = {
+        {"gain-4.9e-324.jp2",
+         ": transform_gain 5e-324 with 16 significant bits gives no usable "
+         "amplitude scale (inf); amplitudes are scaled by 255 instead"},
+        {"two-sxml.jp2", ": the file has two sxml boxes (at offsets "},
+        {"two-hxml.jp2", ": the file has two hxml boxes (at offsets "},
+        {"traces-100000.jp2",
+         ": the header record gives 100000 traces (number_of_traces), but "
+         "the image has 40 columns"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        const std::string path = dir + "/" + c.family;
+        test::writeHostileFile(c.family, path);
+        test::MessageCatcher catcher;
+        const auto hidden = openViewer(path);
+        ASSERT_EQ(hidden->warnings().size(), 1);
+        EXPECT_TRUE(hidden->warnings().front().startsWith(QString::fromStdString(path + c.says)))
+            << hidden->warnings().front().toStdString();
+        QTest::qWait(30);
+        EXPECT_TRUE(catcher.texts.isEmpty());  // nothing before the window is there
+        ShownViewer v(path);
+        ASSERT_TRUE(test::waitFor([&] { return !catcher.texts.isEmpty(); }));
+        EXPECT_EQ(catcher.captions, QStringList{"Warning"});
+        EXPECT_EQ(catcher.texts, QStringList{v->warnings().front()});
+        EXPECT_FALSE(v->decodeFailure());
+        EXPECT_FALSE(v->overviewImage().isNull());
+        v->hide();
+        v->show();
+        QTest::qWait(50);
+        EXPECT_EQ(catcher.texts.size(), 1);
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "container/header_record_reader.h"
 #include "container/jpeg2000_manage.h"
 
 namespace ov {
@@ -9,9 +10,16 @@ namespace ov {
 OrdovikFileCheck checkOrdovikFile(const std::string& path) {
     OrdovikFileCheck r;
     JPEG2000_Manage walker;
-    if (!walker.open(path)) return r;
+    if (auto opened = openBoxFile(walker, path); !opened) {
+        r.problem = opened.error();
+        return r;
+    }
     r.isJp2 = walker.is_valid_jp2();
-    if (r.isJp2) r.isOrdovik = walker.find_box("sxml");
+    if (r.isJp2) {
+        const HeaderBoxSearch search = findHeaderBox(walker, path);
+        r.isOrdovik = search.position.has_value();
+        r.problem = search.damage;
+    }
     walker.close();
     return r;
 }

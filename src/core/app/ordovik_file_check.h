@@ -7,6 +7,11 @@ namespace ov {
 struct OrdovikFileCheck {
     bool isOrdovik = false;  // a JP2 file with an sxml box
     bool isJp2 = false;      // any valid JP2 file, Ordovik or plain
+    // Why the file is neither to list nor to hand on as a plain JP2 file: it cannot be opened
+    // ("PATH: no such file", "PATH: cannot be opened: REASON"), or it is a damaged JP2 file
+    // whose boxes cannot be walked to the end, where an sxml box may lie hidden ("PATH: cannot
+    // be read: REASON"). Empty otherwise.
+    std::string problem;
 };
 
 // Opens the file with the box walker, tests the signature box and, for a JP2 file, looks for

@@ -67,10 +67,33 @@ std::string BoxListing::toText() const {
     return out;
 }
 
+std::optional<std::uint32_t> BoxListing::firstBox(std::string_view type) const {
+    for (const auto& box : boxes)
+        if (box.box_label == type) return box.position;
+    return std::nullopt;
+}
+
+std::optional<std::string> BoxListing::repeatedBoxWarning(std::string_view type) const {
+    std::vector<std::uint32_t> at;
+    for (const auto& box : boxes)
+        if (box.box_label == type) at.push_back(box.position);
+    if (at.size() < 2) return std::nullopt;
+    std::string offsets;
+    for (std::size_t i = 0; i < at.size(); ++i)
+        offsets += (i == 0 ? "" : i + 1 == at.size() ? " and " : ", ") + std::to_string(at[i]);
+    const std::string count = at.size() == 2 ? "two" : std::to_string(at.size());
+    return "the file has " + count + " " + std::string(type) + " boxes (at offsets " + offsets +
+           "); the first is used";
+}
+
 Result<BoxListing> BoxListing::read(const std::string& path) {
     JPEG2000_Manage w;
     if (auto opened = openBoxFile(w, path); !opened)
         return Result<BoxListing>::failure(opened.error());
+    return of(w);
+}
+
+BoxListing BoxListing::of(JPEG2000_Manage& w) {
     BoxListing l;
     l.file_length = w.stream_length();
     if (l.file_length == 0) {
@@ -142,17 +165,24 @@ Result<BoxListing> BoxListing::read(const std::string& path) {
                 std::to_string(end - l.file_length) + " bytes");
             break;
         }
-        // A codestream box of open length hides a cut-short file from the box structure; the
-        // codestream's own end marker shows it.
-        if (box.zero_length_box && box.box_label == "jp2c") {
+        // A codestream box of open length hides a cut-short file from the box structure, and a
+        // codestream cut inside a box of the right length looks whole: the codestream's own end
+        // marker shows both.
+        if (box.box_label == "jp2c") {
             unsigned char eoc[2] = {};
             if (box.box_length < header + 2 || readAt(w, end - 2, eoc, 2) != 2 || eoc[0] != 0xFF ||
                 eoc[1] != 0xD9)
-                l.problems.push_back("the codestream box " + typeText(box) + at +
-                                     " runs to the end of the file but does not end with the "
-                                     "end-of-codestream marker FF D9: the file seems cut short");
+                l.problems.push_back(
+                    "the codestream box " + typeText(box) + at +
+                    (box.zero_length_box
+                         ? " runs to the end of the file but does not end with the "
+                           "end-of-codestream marker FF D9: the file seems cut short"
+                         : " does not end with the end-of-codestream marker FF D9: the "
+                           "codestream seems cut short"));
         }
     }
+    w.filestream().clear();
+    w.filestream().seekg(std::streamoff(l.file_length));
     return l;
 }
 

@@ -29,7 +29,10 @@ bool ordovik::open(const std::string& path) {
     }
     valid_ordovik_ = true;
     ordovik_file_name_ = path;
-    auto hdr = get_sxml_header();
+    header_warnings_.clear();
+    bool plain = false;
+    auto hdr = readHeaderRecord(path, header_warnings_, &plain);
+    header_record_damaged_ = !hdr && !plain;
     ordovik_hdr = hdr ? std::optional<JPEG2000_SEGY>(std::move(*hdr)) : std::nullopt;
     header_record_error_ = hdr ? std::string() : hdr.error();
     const AmplitudeScale scale = amplitudeScale(ordovik_hdr ? &*ordovik_hdr : nullptr);

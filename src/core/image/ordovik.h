@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 #include "image/grey_bitmap.h"
@@ -57,6 +58,11 @@ public:
     Result<JPEG2000_SEGY> get_sxml_header() const;
     // Why ordovik_hdr is none after open, in readHeaderRecord's words; empty when it was read.
     const std::string& header_record_error() const { return header_record_error_; }
+    // True when the header record is missing because the file is damaged or unreadable, not
+    // because it is a plain JP2 file: such a file's samples have no known scale.
+    bool header_record_damaged() const { return header_record_damaged_; }
+    // What readHeaderRecord said besides the record on open (two sxml boxes, ...).
+    const std::vector<std::string>& header_warnings() const { return header_warnings_; }
     // Why the header record's amplitude scale is not used ("PATH: transform_gain ... gives no
     // usable amplitude scale ..."; the samples are then scaled by 255); empty when it is, or
     // when there is no header record.
@@ -140,6 +146,8 @@ private:
     std::string last_error_;
     std::string header_record_error_;
     std::string scale_warning_;
+    std::vector<std::string> header_warnings_;
+    bool header_record_damaged_ = false;
 };
 
 }  // namespace ov

@@ -2,6 +2,7 @@
 
 #include <istream>
 
+#include "container/box_listing.h"
 #include "container/header_record_reader.h"
 #include "container/jpeg2000_manage.h"
 #include "interpretation/horizon_loading.h"
@@ -39,9 +40,10 @@ bool boxFollows(JPEG2000_Manage& walker, std::iostream& s, std::string_view type
 }  // namespace
 
 Result<TieLineFile> readTieLineFile(const std::string& path) {
-    auto header = readHeaderRecord(path);
+    std::vector<std::string> warnings;
+    auto header = readHeaderRecord(path, warnings);
     if (!header) return Result<TieLineFile>::failure(header.error());
-    TieLineFile file{std::move(*header), std::nullopt, std::nullopt};
+    TieLineFile file{std::move(*header), std::nullopt, std::nullopt, std::move(warnings)};
     // The interpretation is the hxml box after the header record.
     JPEG2000_Manage walker;
     if (!walker.open(path) || !walker.is_valid_jp2()) {
@@ -51,6 +53,8 @@ Result<TieLineFile> readTieLineFile(const std::string& path) {
         walker.close();
         return file;
     }
+    if (auto repeated = BoxListing::of(walker).repeatedBoxWarning("hxml"))
+        file.warnings.push_back(path + ": " + *repeated);
     walker.go_to_top_of_file();
     std::iostream& s = walker.filestream();
     // The header record was read above: here it is only stepped over.

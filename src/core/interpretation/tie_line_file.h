@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 #include "model/horizon_records.h"
@@ -16,6 +17,8 @@ struct TieLineFile {
     std::optional<horizontoplevel> document;
     // Set when an hxml box is there but cannot be read; the crossings are still good.
     std::optional<std::string> documentProblem;
+    // What the user should know although both were read (a second sxml or hxml box).
+    std::vector<std::string> warnings;
 };
 
 // The header record through readHeaderRecord, so a file that cannot be used is described as

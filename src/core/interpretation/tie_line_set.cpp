@@ -70,6 +70,8 @@ Result<AddedLine> TieLineSet::addLine(const std::string& path) {
 Result<AddedLine> TieLineSet::addLine(const std::string& path, const TieLineFile& file) {
     AddedLine added;
     added.name = nameOf(path);
+    for (const auto& warning : file.warnings)
+        added.note = added.note ? *added.note + "; " + warning : warning;
     if (isListed(path)) {
         added.status = AddLineStatus::AlreadyListed;
         return added;
@@ -100,8 +102,11 @@ Result<AddedLine> TieLineSet::addLine(const std::string& path, const TieLineFile
     entry.filename = path;
     entry.lineintercepts = std::move(crossings.lineintercepts);
     if (file.document) FindHorizonIntercepts(entry, *file.document);
-    if (file.documentProblem)
-        added.note = *file.documentProblem + "; its crossings are shown without horizons";
+    if (file.documentProblem) {
+        const std::string problem =
+            *file.documentProblem + "; its crossings are shown without horizons";
+        added.note = added.note ? *added.note + "; " + problem : problem;
+    }
     store_.intersectinglines.push_back(std::move(entry));
     lines_.push_back({path, added.name, std::move(track), identityOf(path)});
     added.status = AddLineStatus::Intersecting;

@@ -252,6 +252,7 @@ void Form1::showMessage(const QString& text, const QString& caption) {
 bool Form1::isORDOVIK(const QString& path) {
     const auto check = checkOrdovikFile(path.toStdString());
     is_jp2 = check.isJp2;
+    file_problem = QString::fromStdString(check.problem);
     return check.isOrdovik;
 }
 
@@ -339,6 +340,13 @@ std::optional<int> Form1::startUp(const LaunchRequest& request, bool unattended)
         }
         return std::nullopt;
     }
+    if (!file_problem.isEmpty()) {
+        // A damaged file is not a plain one: it is said so, and not handed on.
+        showMessage(file_problem, QStringLiteral("Error"));
+        if (unattended) return 1;
+        show();
+        return std::nullopt;
+    }
     if (is_jp2) {
         // A plain JP2 file: the registration tool takes it over and this program ends.
         return handToRegistrationTool(path) ? 0 : 1;
@@ -364,6 +372,8 @@ void Form1::openFiles(const std::vector<std::string>& paths) {
             }
             openViewer(path);
             QApplication::processEvents();
+        } else if (!file_problem.isEmpty()) {
+            showMessage(file_problem, QStringLiteral("Error"));
         } else if (is_jp2) {
             if (!handToRegistrationTool(path)) return;
         } else {
@@ -377,6 +387,8 @@ void Form1::addFiles(const QStringList& files) {
     for (const QString& file : files) {
         if (isORDOVIK(file)) {
             listBox_input_files->addItem(file);
+        } else if (!file_problem.isEmpty()) {
+            showMessage(file_problem, QStringLiteral("Error"));
         } else if (is_jp2) {
             // Without the tool the remaining files are left alone; the program keeps running so
             // that open viewers lose nothing.

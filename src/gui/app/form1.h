@@ -90,6 +90,9 @@ public:
     // JP2 file (Ordovik or not).
     const JPEG2000_SEGY& record() const { return jp2; }
     bool isJp2() const { return is_jp2; }
+    // Why the file last tested can be neither listed nor handed to the registration tool (it
+    // cannot be opened, another process is writing it, it is damaged); empty otherwise.
+    const QString& fileProblem() const { return file_problem; }
 
     QSettings& settings() { return *settings_; }
     // True once the start-up clean-up of temporary files has finished.
@@ -139,6 +142,7 @@ private:
 
     JPEG2000_SEGY jp2;
     bool is_jp2 = false;
+    QString file_problem;
 
     QSettings* settings_ = nullptr;
     std::unique_ptr<QSettings> ownSettings_;

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <utility>
 
+#include "container/box_listing.h"
 #include "container/jpeg2000_manage.h"
 #include "gui/chart/chart.h"
 #include "gui/chart/chart_commander.h"
@@ -445,12 +446,21 @@ void ORDOVIK_viewer::takeHeaderRecord(std::unique_ptr<ordovik> decoder) {
     sj2 = std::move(decoder);
     jp2 = *sj2->ordovik_hdr;
     repairFirstTraceTime(jp2);
+    for (const auto& warning : sj2->header_warnings()) addWarning(QString::fromStdString(warning));
     if (const auto traces = takeTraceCountFromImage(jp2, sj2->width()))
         addWarning(file_path + QStringLiteral(": ") + QString::fromStdString(*traces));
     if (!sj2->scale_warning().empty()) addWarning(QString::fromStdString(sj2->scale_warning()));
 }
 
 void ORDOVIK_viewer::readStaticCorrection() {
+    {
+        // Two hxml boxes: the digitizer reads the first; say so.
+        JPEG2000_Manage walker;
+        const std::string path = file_path.toStdString();
+        if (walker.open(path) && walker.is_valid_jp2())
+            if (auto repeated = BoxListing::of(walker).repeatedBoxWarning("hxml"))
+                addWarning(QString::fromStdString(path + ": " + *repeated));
+    }
     // The digitizer loads the stored interpretation (before any other tool window); a file
     // without one (or with one that does not read) has no static correction.
     horizons_ = new digitizer(*tChart1, file_path, jp2, *undo_, *sj2, this);

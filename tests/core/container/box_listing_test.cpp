@@ -187,6 +187,11 @@ TEST_F(ListingTest, FindsEveryWayABoxStructureCanBreak) {
          "shorter than its own 16-byte header"},
         {"open-length codestream without its end marker",
          BoxBytes().signature().rawBox(0, "jp2c", "\xFF\x4F\xFF\x51 cut"), 2, "cut short"},
+        {"codestream cut inside a box of the right length",
+         BoxBytes().signature().box("jp2c", "\xFF\x4F\xFF\x51 cut").box("sxml", "<x/>"), 3,
+         "does not end with the end-of-codestream marker FF D9: the codestream seems cut short"},
+        {"whole codestream before other boxes",
+         BoxBytes().signature().box("jp2c", "\xFF\x4F\xFF\xD9").box("sxml", "<x/>"), 3, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,13 +38,23 @@ TEST(HeaderRecordReader, EachFailureHasOneTextForTheReaderAndEveryCommand) {
     test::OrdovikFileParams plain;
     plain.withSxml = false;
     test::buildOrdovikFile(path("plain.jp2"), plain);
-    BoxBytes().signature().box("sxml", gzip.substr(0, gzip.size() - 6)).writeTo(path("cut.jp2"));
+    BoxBytes()
+        .signature()
+        .box("sxml", gzip.substr(0, gzip.size() - 6))
+        .writeTo(path("cut-gzip.jp2"));
     const std::string broken = "<JPEG2000_SEGY><FileInfo>";
     BoxBytes().signature().box("sxml", broken).writeTo(path("broken.jp2"));
     BoxBytes()
         .signature()
         .rawBox(std::uint32_t(doc.size() + 100), "sxml", doc)
         .writeTo(path("short.jp2"));
+    // Damaged, not plain: the sxml box may lie behind a box that runs past the end.
+    BoxBytes().signature().rawBox(500, "jp2c", "short").writeTo(path("cut.jp2"));
+    BoxBytes()
+        .signature()
+        .rawBox(1000000, "jp2c", "\xFF\x4F\xFF\xD9")
+        .box("sxml", gzip)
+        .writeTo(path("codestream-past-end.jp2"));
     test::buildOrdovikFile(path("locked.jp2"));
     // A writer holds the file: readers are refused rather than shown a file in mid-change.
     const int writer = ::open(path("locked.jp2").c_str(), O_RDWR);
@@ -61,7 +71,15 @@ TEST(HeaderRecordReader, EachFailureHasOneTextForTheReaderAndEveryCommand) {
         {"locked.jp2", ": cannot be opened: the file is being written by another process"},
         {"notes.jp2", ": not a JP2 file"},
         {"plain.jp2", ": a plain JP2 file without header record (no sxml box)"},
-        {"cut.jp2", ": the sxml box cannot be read: the gzip data is cut short"},
+        {"cut.jp2",
+         ": cannot be read: the box \"jp2c\" at offset 12 with length 500 runs past the end of "
+         "the file (25 bytes) by 487 bytes"},
+        {"codestream-past-end.jp2",
+         ": cannot be read: the box \"jp2c\" at offset 12 with length 1000000 runs past the end "
+         "of the file (" +
+             std::to_string(32 + gzip.size()) + " bytes) by " +
+             std::to_string(12 + 1000000 - 32 - gzip.size()) + " bytes"},
+        {"cut-gzip.jp2", ": the sxml box cannot be read: the gzip data is cut short"},
         {"broken.jp2", ": the sxml box cannot be read: " + malformed.error()},
         {"short.jp2", ": the sxml box cannot be read: it runs past the end of the file"},
     };
@@ -82,6 +100,49 @@ TEST(HeaderRecordReader, EachFailureHasOneTextForTheReaderAndEveryCommand) {
     }
     ::close(writer);
     ASSERT_TRUE(readHeaderRecord(path("locked.jp2")).ok()) << "readable once the writer is gone";
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+// Several sxml boxes: the first one's record, and a warning that names the boxes.
+TEST(HeaderRecordReader, TakesTheFirstOfSeveralSxmlBoxesAndSaysSo) {
+    const std::string dir = test::makeTempDir("ordovik-header-");
+    auto first = test::makeHeaderRecord({});
+    auto second = first;
+    second.FileInfo->file_name = "second.seg";
+    auto third = first;
+    third.FileInfo->file_name = "third.seg";
+    const std::string a = gzipCompress(toXmlDocument(first));
+    const std::string b = gzipCompress(toXmlDocument(second));
+    const std::string c = gzipCompress(toXmlDocument(third));
+    BoxBytes().signature().box("sxml", a).box("sxml", b).writeTo(dir + "/two.jp2");
+    BoxBytes().signature().box("sxml", a).box("sxml", b).box("sxml", c).writeTo(dir + "/three.jp2");
+    const std::string at2 = std::to_string(12 + 8 + a.size());
+    const std::string at3 = std::to_string(12 + 16 + a.size() + b.size());
+    const struct {
+        std::string file, warning;
+    } cases[] = {
+        {dir + "/two.jp2", ": the file has two sxml boxes (at offsets 12 and " + at2 + ")"},
+        {dir + "/three.jp2",
+         ": the file has 3 sxml boxes (at offsets 12, " + at2 + " and " + at3 + ")"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
+        std::vector<std::string> warnings;
+        const auto record = readHeaderRecord(k.file, warnings);
+        ASSERT_TRUE(record) << record.error();
+        EXPECT_EQ(*record, first);
+        EXPECT_EQ(warnings, std::vector<std::string>{k.file + k.warning + "; the first is used"});
+    }
+    std::vector<std::string> none;
+    BoxBytes().signature().box("sxml", a).writeTo(dir + "/one.jp2");
+    ASSERT_TRUE(readHeaderRecord(dir + "/one.jp2", none));
+    EXPECT_TRUE(none.empty());
     fs::remove_all(dir);
 }
 
