@@ -1,14 +1,18 @@
 #include "image/jp2_encoder.h"
 
+#include <fcntl.h>
 #include <openjpeg.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "common/status.h"
 #include "image/openjpeg_handles.h"
@@ -18,6 +22,47 @@ namespace ov {
 namespace {
 
 bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// The file as OpenJPEG writes it, through our own descriptor, so that the system's reason for a
+// refused write (a full disk) is kept for the message; OpenJPEG only knows that it failed.
+struct FileSink {
+    int fd = -1;
+    int error = 0;  // errno of the first failed write or seek
+    ~FileSink() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+OPJ_SIZE_T writeFn(void* buffer, OPJ_SIZE_T n, void* user) {
+    auto* f = static_cast<FileSink*>(user);
+    const char* bytes = static_cast<const char*>(buffer);
+    for (OPJ_SIZE_T done = 0; done < n;) {
+        const ssize_t w = ::write(f->fd, bytes + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (!f->error) f->error = w < 0 ? errno : EIO;
+            return static_cast<OPJ_SIZE_T>(-1);
+        }
+        done += static_cast<OPJ_SIZE_T>(w);
+    }
+    return n;
+}
+OPJ_OFF_T skipFn(OPJ_OFF_T n, void* user) {
+    auto* f = static_cast<FileSink*>(user);
+    if (::lseek(f->fd, static_cast<off_t>(n), SEEK_CUR) < 0) {
+        if (!f->error) f->error = errno;
+        return -1;
+    }
+    return n;
+}
+OPJ_BOOL seekFn(OPJ_OFF_T pos, void* user) {
+    auto* f = static_cast<FileSink*>(user);
+    if (::lseek(f->fd, static_cast<off_t>(pos), SEEK_SET) < 0) {
+        if (!f->error) f->error = errno;
+        return OPJ_FALSE;
+    }
+    return OPJ_TRUE;
+}
 
 Status checkOptions(int width, int height, const Jp2EncodeOptions& o) {
     auto bad = [](const char* why) { return Status::failure(why); };
@@ -171,7 +216,11 @@ Result<std::uint64_t> encodeJp2(const std::string& path, int width, int height,
     if (!image) return Result<std::uint64_t>::failure("cannot encode " + path + ": out of memory");
 
     std::string message;
+    FileSink sink;
     auto fail = [&](std::string what) {
+        // The system's reason says more than OpenJPEG's "error on writing stream".
+        if (sink.error) message = std::strerror(sink.error);
+        if (sink.fd >= 0) ::close(std::exchange(sink.fd, -1));
         std::error_code ec;
         std::filesystem::remove(path, ec);
         if (!message.empty()) what += ": " + message;
@@ -182,9 +231,18 @@ Result<std::uint64_t> encodeJp2(const std::string& path, int width, int height,
     if (!codec) return fail("OpenJPEG has no JP2 encoder");
     captureCodecErrors(codec.get(), message);
     if (auto ready = setUpCodec(codec.get(), p, image.get(), o); !ready) return fail(ready.error());
+    sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (sink.fd < 0) {
+        sink.error = errno;
+        return fail("cannot create the file");
+    }
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(
-        opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE));
-    if (!stream) return fail("cannot create the file");
+        opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+    if (!stream) return fail("out of memory");
+    opj_stream_set_user_data(stream.get(), &sink, nullptr);
+    opj_stream_set_write_function(stream.get(), writeFn);
+    opj_stream_set_skip_function(stream.get(), skipFn);
+    opj_stream_set_seek_function(stream.get(), seekFn);
     if (!opj_start_compress(codec.get(), image.get(), stream.get())) return fail("cannot start");
     if (auto tiles = writeTiles(codec.get(), stream.get(), width, height, tw, th, o.precision,
                                 source, progress);
@@ -192,6 +250,10 @@ Result<std::uint64_t> encodeJp2(const std::string& path, int width, int height,
         return fail(tiles.error());
     if (!opj_end_compress(codec.get(), stream.get())) return fail("cannot finish the codestream");
     stream.reset();
+    if (::close(std::exchange(sink.fd, -1)) != 0) {
+        sink.error = errno;
+        return fail("cannot close the file");
+    }
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (ec) return fail("cannot read back the file size");

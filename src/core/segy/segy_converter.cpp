@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 
 #include "common/status.h"
 #include "container/jpeg2000_manage.h"
@@ -196,13 +197,25 @@ Status appendHeaderRecord(const std::string& path, const JPEG2000_SEGY& record) 
                                (m.last_error().empty() ? "" : ": " + m.last_error()));
     if (!m.fix_zero_length_box())
         return Status::failure("cannot write the length of the codestream box of " + path);
-    auto& s = m.filestream();
-    s.clear();
-    s.seekp(0, std::ios::end);
-    const bool written = m.write_compressed_xml_box(record, "sxml", s);
-    s.flush();
-    if (!written || !s.good()) return Status::failure("cannot write the header record to " + path);
     m.close();
+    // The box is made whole in memory and appended with plain writes, which keep the system's
+    // reason when the disk refuses them (a full disk must say so).
+    std::ostringstream box;
+    if (!m.write_compressed_xml_box(record, "sxml", box))
+        return Status::failure("the header record is too large for a box of " + path);
+    const std::string bytes = box.str();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    for (std::size_t done = 0; !error && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = n < 0 ? errno : EIO;
+        else done += std::size_t(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && !error) error = errno;
+    if (error)
+        return Status::failure("cannot write the header record to " + path + ": " +
+                               std::strerror(error));
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -485,6 +486,53 @@ TEST_F(ConvertTest, AHeaderRecordTheDiskRefusesFailsTheConversionWithoutOutput) 
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the conversion must fail";
     EXPECT_NE(message.find("cannot write the header record"), std::string::npos) << message;
     EXPECT_EQ(folder(), std::set<std::string>{"in.sgy"});
+}
+
+// A disk that fills up, while the codestream is written or while the header record is added
+// after it: the message names the temporary file and gives the system's reason, and nothing is
+// left behind.
+TEST_F(ConvertTest, AFullDiskIsSaidWithTheSystemsReasonAndLeavesNothing) {
+    test::SyntheticSegy synth;
+    synth.traces = 2000;  // many trace headers: an sxml box of several pages
+    synth.samples = 24;
+    synth.amplitude = [](int t, int s) { return double((t * 7919 + s * 104729) % 20000 - 10000); };
+    ASSERT_TRUE(test::writeSyntheticSegy(file("in.sgy"), synth));
+    SegyConvertOptions o;
+    o.threads = 1;
+    ASSERT_TRUE(convertSegyToOrdovik(file("in.sgy"), file("whole.jp2"), o).ok());
+    std::uint32_t sxmlAt = 0, sxmlLength = 0;
+    for (const auto& box : readBack(file("whole.jp2")).boxes)
+        if (box.box_label == "sxml") sxmlAt = box.position, sxmlLength = box.box_length;
+    ASSERT_GT(sxmlLength, 8192u);
+    constexpr std::uint32_t page = 4096;
+    const struct {
+        const char* when;
+        std::uint32_t room;
+        std::string says;
+    } cases[] = {
+        {"in the codestream", page, "cannot encode "},
+        {"in the header record", (sxmlAt + page - 1) / page * page,
+         "cannot write the header record to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        const std::string mnt = test::makeTempDir("segy2ordovik-full-");
+        if (::geteuid() != 0 || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0,
+                                        ("size=" + std::to_string(c.room)).c_str()) != 0) {
+            fs::remove_all(mnt);
+            GTEST_SKIP() << "cannot mount a small file system to fill (needs root)";
+        }
+        auto r = convertSegyToOrdovik(file("in.sgy"), mnt + "/out.jp2", o);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(mnt)) left.push_back(e.path().string());
+        ::umount2(mnt.c_str(), MNT_DETACH);
+        fs::remove_all(mnt);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().find(mnt + "/.out.jp2."), std::string::npos) << r.error();
+        EXPECT_NE(r.error().find(c.says), std::string::npos) << r.error();
+        EXPECT_NE(r.error().find("No space left on device"), std::string::npos) << r.error();
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
 }
 
 // ---- The command ----------------------------------------------------------------------------
