@@ -327,16 +327,23 @@ void SegyReader::noteHeaderDisagreements(std::uint32_t traceSamples, std::uint32
                             std::to_string(binarySamples) + proves + ", which is used");
 
     // Sample interval: the file size cannot prove it, so the binary header's when it has one.
-    intervalUsec_ = binaryInterval ? binaryInterval : traceInterval;
+    // The words are two's complement: 65436 is -100, which gives no interval, as 0 does.
+    const auto interval = [](std::uint32_t word) { return word < 32768 ? word : 0u; };
+    const auto described = [](std::uint32_t word) {
+        return word < 32768 ? std::to_string(word) + " us"
+                            : std::to_string(std::int32_t(word) - 65536) + " us (" +
+                                  std::to_string(word) + " unsigned)";
+    };
+    intervalUsec_ = interval(binaryInterval) ? interval(binaryInterval) : interval(traceInterval);
     if (intervalUsec_ == 0)
-        warnings_.push_back(
-            "neither the binary header nor the first trace header gives a sample "
-            "interval: trace times cannot be computed");
+        warnings_.push_back("neither the binary header (" + described(binaryInterval) +
+                            ") nor the first trace header (" + described(traceInterval) +
+                            ") gives a sample interval: trace times cannot be computed");
     else if (binaryInterval != traceInterval)
         warnings_.push_back("the binary header gives a sample interval of " +
-                            std::to_string(binaryInterval) + " us, the first trace header " +
-                            std::to_string(traceInterval) + " us; using " +
-                            std::to_string(intervalUsec_) + " us");
+                            described(binaryInterval) + ", the first trace header " +
+                            described(traceInterval) + "; using " + std::to_string(intervalUsec_) +
+                            " us");
 }
 
 Result<SegyReader> SegyReader::open(const std::string& path) {

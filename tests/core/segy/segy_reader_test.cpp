@@ -192,6 +192,25 @@ TEST_F(SegyReaderTest, TakesTheSampleCountTheFileSizeProvesAndWarns) {
         {"binary header overstates the count", 462, 75, 4000, 4000, 75, 4000, {"462"}},
         {"trace headers hold zeros", 50, 0, 4000, 0, 50, 4000, {"0 samples", "0 us"}},
         {"binary header holds zeros", 0, 50, 0, 2000, 50, 2000, {"0 samples", "2000 us"}},
+        // Two's complement words: -100 is no interval, as 0 is.
+        {"binary interval negative",
+         50,
+         50,
+         65436,
+         2000,
+         50,
+         2000,
+         {"sample interval of -100 us (65436 unsigned), the first trace header 2000 us; using "
+          "2000 us"}},
+        {"both intervals negative or zero",
+         50,
+         50,
+         65436,
+         0,
+         50,
+         0,
+         {"neither the binary header (-100 us (65436 unsigned)) nor the first trace header "
+          "(0 us) gives a sample interval"}},
         {"headers agree", 50, 50, 1000, 1000, 50, 1000, {}},
     };
     for (const auto& c : cases) {
