@@ -28,9 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < listing->boxes.size(); ++i)
         check(listing->boxes[i].position > listing->boxes[i - 1].position);
 
+    // A reader walks the same boxes the writer below does, without the writer's lock.
+    ov::JPEG2000_Manage reader;
+    check(reader.openForReading(path) && reader.read_only());
+    const std::size_t readBoxes = reader.get_box_data().size();
+    reader.close();
+
     ov::JPEG2000_Manage w;
     check(w.open(path));
     const auto boxes = w.get_box_data();
+    check(boxes.size() == readBoxes);
     check(w.filestream().tellg() == std::streampos(size));
     const bool valid = w.is_valid_jp2();
     for (const char* label : {"sxml", "hxml", "jp2c"}) {

@@ -77,7 +77,7 @@ std::string shortest(double v) {
 double staticCorrection(const std::string& path) {
     ov::JPEG2000_Manage walker;
     double c = 0;
-    if (walker.open(path) && walker.is_valid_jp2()) {
+    if (walker.openForReading(path) && walker.is_valid_jp2()) {
         if (auto repeated = ov::BoxListing::of(walker).repeatedBoxWarning("hxml"))
             ov::cli::printWarnings("autotrack", {path + ": " + *repeated});
     }

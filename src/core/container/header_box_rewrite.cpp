@@ -118,7 +118,7 @@ struct HeaderBoxSpan {
 
 Result<HeaderBoxSpan> findHeaderBox(JPEG2000_Manage& walker, const fs::path& target) {
     using R = Result<HeaderBoxSpan>;
-    if (Status opened = openJp2File(walker, target.string()); !opened) {
+    if (Status opened = openJp2File(walker, target.string(), OpenFor::Writing); !opened) {
         // The walker names the file; the caller names it as the user gave it.
         std::string why = opened.error();
         if (why.rfind(target.string() + ": ", 0) == 0) why.erase(0, target.string().size() + 2);

@@ -43,6 +43,8 @@ std::string cannotOpen(const std::string& path, const std::string& reason) {
     return path + ": cannot be opened: " + reason;
 }
 
+constexpr const char* kBeingWritten = "the file is being written by another process";
+
 std::string errnoText(const std::string& path) { return cannotOpen(path, std::strerror(errno)); }
 
 // True when the open file is the one the path names now (or the path names nothing).
@@ -51,6 +53,18 @@ bool isFileAtPath(int fd, const std::string& path) {
     struct stat named {};
     if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return true;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Puts back the old bytes of an interrupted save, when the exclusive lock can be had at once.
+void restoreUnderExclusiveLock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isFileAtPath(fd, path)) {
+        const auto journal = findJournal(path, fd);
+        if (journal.state == JournalFinding::State::Valid && journal.journal->restore(fd) == 0)
+            (void)removeJournalFile(RollbackJournal::pathFor(path));
+    }
+    ::close(fd);
 }
 
 }  // namespace
@@ -76,7 +90,11 @@ std::array<unsigned char, 4> JPEG2000_Manage::last_box_type() const {
     return {type_bytes_[0], type_bytes_[1], type_bytes_[2], type_bytes_[3]};
 }
 
-bool JPEG2000_Manage::open(const std::string& path) {
+bool JPEG2000_Manage::open(const std::string& path) { return openFile(path, true); }
+
+bool JPEG2000_Manage::openForReading(const std::string& path) { return openFile(path, false); }
+
+bool JPEG2000_Manage::openFile(const std::string& path, bool forWriting) {
     close();
     last_error_.clear();
     box_length_ = 0xFFFFFFFFu;  // no header read yet
@@ -100,9 +118,11 @@ bool JPEG2000_Manage::open(const std::string& path) {
     // count too, so that a privileged user does not write a file marked read-only.
     int fd = -1;
     int attempts = 0;
+    bool restoreTried = false;
 retry:
-    read_only_ =
-        ::access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    const bool writable =
+        ::access(path.c_str(), W_OK) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    read_only_ = !forWriting || !writable;
     if (!read_only_) {
         fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -121,8 +141,7 @@ retry:
         }
         if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
             const bool busy = errno == EWOULDBLOCK;
-            last_error_ = busy ? cannotOpen(path, "the file is being written by another process")
-                               : errnoText(path);
+            last_error_ = busy ? cannotOpen(path, kBeingWritten) : errnoText(path);
             ::close(fd);
             return false;
         }
@@ -146,6 +165,16 @@ retry:
         return false;
     }
     std::unique_ptr<JournalOverlayBuffer> overlay;
+    if (journal.state == JournalFinding::State::Valid && !forWriting && writable && !restoreTried) {
+        // A reader mends the file as a writer would when nobody else has it open; otherwise
+        // (other readers hold it) it reads it as if mended, below.
+        restoreTried = true;
+        ::close(fd);
+        restoreUnderExclusiveLock(path);
+        if (::stat(path.c_str(), &st) == 0) goto retry;
+        last_error_ = errnoText(path);
+        return false;
+    }
     if (journal.state == JournalFinding::State::Valid) {
         if (read_only_ || journal.journal->restore(fd) != 0) {
             // The file cannot be mended now: it reads as if it were.
@@ -397,14 +426,14 @@ void JPEG2000_Manage::Write_Box_Header_to_MemoryStream(std::string_view box_labe
     bw.write(type, 4);
 }
 
-Status openBoxFile(JPEG2000_Manage& walker, const std::string& path) {
-    if (walker.open(path)) return {};
+Status openBoxFile(JPEG2000_Manage& walker, const std::string& path, OpenFor purpose) {
+    if (purpose == OpenFor::Writing ? walker.open(path) : walker.openForReading(path)) return {};
     return Status::failure(walker.last_error().empty() ? path + ": no such file"
                                                        : walker.last_error());
 }
 
-Status openJp2File(JPEG2000_Manage& walker, const std::string& path) {
-    if (auto opened = openBoxFile(walker, path); !opened) return opened;
+Status openJp2File(JPEG2000_Manage& walker, const std::string& path, OpenFor purpose) {
+    if (auto opened = openBoxFile(walker, path, purpose); !opened) return opened;
     if (walker.is_valid_jp2()) return {};
     walker.close();
     return Status::failure(path + ": not a JP2 file");

@@ -17,14 +17,17 @@ namespace ov {
 
 // Walks the top-level boxes of a JP2 file, copies and repairs them, and reads and writes the
 // program's XML boxes (sxml, hxml). One walker serves one short user action: open, work, close.
-// Opened for writing it holds an exclusive advisory lock (flock), so two walkers, in one
+// open() is for writers: it holds an exclusive advisory lock (flock), so two walkers, in one
 // process or two, never write the same file at once; a refused lock falls back to read-only.
-// A read-only walker holds a shared lock, so no writer starts while it reads; when even that is
-// refused (a writer holds the file), open fails with a message. Files of 4 GiB or more are
-// refused: box positions and lengths are 32-bit.
-// Open is also where an interrupted save is undone: a rollback journal beside the file (see
-// RollbackJournal) puts the old bytes back before anything is read, or, when the file cannot
-// be written, the walker reads it as if they were back (and works read-only).
+// openForReading() is for readers, which never exclude each other: it takes only a shared
+// lock, so no writer starts while it reads. A read-only walker holds the shared lock; when even
+// that is refused (a writer holds the file), the open fails with "PATH: cannot be opened: the
+// file is being written by another process". Files of 4 GiB or more are refused: box positions
+// and lengths are 32-bit.
+// Opening is also where an interrupted save is undone: a rollback journal beside the file (see
+// RollbackJournal) puts the old bytes back before anything is read (a reader does it when it
+// can have the exclusive lock at once), or, when the file cannot be written or others read it,
+// the walker reads it as if they were back (and works read-only).
 class JPEG2000_Manage {
 public:
     JPEG2000_Manage();
@@ -53,6 +56,8 @@ public:
     std::array<unsigned char, 4> last_box_type() const;
 
     [[nodiscard]] bool open(const std::string& path);
+    // Read-only open with a shared lock: any number of readers at once.
+    [[nodiscard]] bool openForReading(const std::string& path);
     bool close();
     bool is_open() const { return input_file_is_open; }
     [[nodiscard]] bool is_valid_jp2();
@@ -90,6 +95,8 @@ public:
                                                          std::ostream& ms);
 
 private:
+    bool openFile(const std::string& path, bool forWriting);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::optional<std::string> filename_;
@@ -103,11 +110,17 @@ private:
     unsigned char xl_bytes_[8] = {};
 };
 
-// open() with one text per failure, so that every reader of a file describes it alike:
-// "PATH: no such file" or "PATH: cannot be opened: REASON" (the system's reason).
-Status openBoxFile(JPEG2000_Manage& walker, const std::string& path);
+// Readers open with a shared lock (openForReading), writers with the exclusive one (open).
+enum class OpenFor { Reading, Writing };
+
+// Opens with one text per failure, so that every reader of a file describes it alike:
+// "PATH: no such file" or "PATH: cannot be opened: REASON" (the system's reason, or that
+// another process is writing the file).
+Status openBoxFile(JPEG2000_Manage& walker, const std::string& path,
+                   OpenFor purpose = OpenFor::Reading);
 // The same for a file that must be a JP2 file; also "PATH: not a JP2 file" (the walker is then
 // closed again).
-Status openJp2File(JPEG2000_Manage& walker, const std::string& path);
+Status openJp2File(JPEG2000_Manage& walker, const std::string& path,
+                   OpenFor purpose = OpenFor::Reading);
 
 }  // namespace ov

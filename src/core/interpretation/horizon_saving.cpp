@@ -108,7 +108,7 @@ Result<SaveReport> SaveHorizons(InterpretationDocument& document, const SaveOpti
     const std::string payload = gzipCompress(toXmlDocument(document.horizon_master));
 
     JPEG2000_Manage walker;
-    if (auto opened = openJp2File(walker, path); !opened) {
+    if (auto opened = openJp2File(walker, path, OpenFor::Writing); !opened) {
         // The walker's text names the file; the message names it once.
         std::string why = opened.error();
         if (why.starts_with(path + ": ")) why.erase(0, path.size() + 2);

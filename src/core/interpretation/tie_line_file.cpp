@@ -46,7 +46,7 @@ Result<TieLineFile> readTieLineFile(const std::string& path) {
     TieLineFile file{std::move(*header), std::nullopt, std::nullopt, std::move(warnings)};
     // The interpretation is the hxml box after the header record.
     JPEG2000_Manage walker;
-    if (!walker.open(path) || !walker.is_valid_jp2()) {
+    if (!walker.openForReading(path) || !walker.is_valid_jp2()) {
         file.documentProblem = walker.last_error().empty()
                                    ? path + ": its interpretation cannot be read"
                                    : walker.last_error();

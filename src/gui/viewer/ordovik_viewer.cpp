@@ -457,7 +457,7 @@ void ORDOVIK_viewer::readStaticCorrection() {
         // Two hxml boxes: the digitizer reads the first; say so.
         JPEG2000_Manage walker;
         const std::string path = file_path.toStdString();
-        if (walker.open(path) && walker.is_valid_jp2())
+        if (walker.openForReading(path) && walker.is_valid_jp2())
             if (auto repeated = BoxListing::of(walker).repeatedBoxWarning("hxml"))
                 addWarning(QString::fromStdString(path + ": " + *repeated));
     }

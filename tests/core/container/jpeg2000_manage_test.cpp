@@ -479,17 +479,42 @@ TEST_F(WalkerTest, AReaderKeepsWritersOutAndOthersReadShared) {
     EXPECT_FALSE(first.read_only());
 }
 
+TEST_F(WalkerTest, ReadersNeverExcludeEachOtherAndOnlyAWriterKeepsThemOut) {
+    const auto path = write(BoxBytes().signature().box("sxml", "x"));
+    JPEG2000_Manage first, second, writer;
+    ASSERT_TRUE(first.openForReading(path)) << first.last_error();
+    EXPECT_TRUE(first.read_only()) << "a reader never writes, even a writable file";
+    ASSERT_TRUE(second.openForReading(path)) << second.last_error();
+    EXPECT_TRUE(first.find_box("sxml"));
+    EXPECT_TRUE(second.find_box("sxml"));
+    ASSERT_TRUE(writer.open(path));
+    EXPECT_TRUE(writer.read_only()) << "readers hold the file: the writer may only read";
+    first.close();
+    second.close();
+    writer.close();
+
+    ASSERT_TRUE(writer.open(path));
+    ASSERT_FALSE(writer.read_only());
+    EXPECT_FALSE(first.openForReading(path));
+    EXPECT_EQ(first.last_error(),
+              path + ": cannot be opened: the file is being written by another process");
+    EXPECT_FALSE(ov::openJp2File(first, path)) << "the helpers open for reading too";
+    writer.close();
+    EXPECT_TRUE(first.openForReading(path));
+}
+
 namespace {
 
 // Runs a walker in a child process that opens the file, reports, and waits to be told to close.
 class ChildWalker {
 public:
-    explicit ChildWalker(const std::string& path) {
+    explicit ChildWalker(const std::string& path, bool reading = false) {
         if (::pipe(toParent_) != 0 || ::pipe(toChild_) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
         if (pid_ == 0) {
             JPEG2000_Manage w;
-            const char answer = !w.open(path) ? 'f' : w.read_only() ? 'r' : 'w';
+            const bool opened = reading ? w.openForReading(path) : w.open(path);
+            const char answer = !opened ? 'f' : w.read_only() ? 'r' : 'w';
             [[maybe_unused]] auto n = ::write(toParent_[1], &answer, 1);
             char go;
             n = ::read(toChild_[0], &go, 1);
@@ -534,6 +559,14 @@ TEST_F(WalkerTest, WalkersInTwoProcessesExcludeEachOther) {
         ASSERT_TRUE(w.open(path));
         ChildWalker child(path);
         EXPECT_EQ(child.state(), 'f') << "this process writes the file";
+        child.finish();
+    }
+    {
+        ChildWalker child(path, true);
+        ASSERT_EQ(child.state(), 'r');
+        JPEG2000_Manage reader, writer;
+        EXPECT_TRUE(reader.openForReading(path)) << "readers in two processes share the file";
+        EXPECT_TRUE(writer.open(path) && writer.read_only()) << "no writer while they read";
         child.finish();
     }
 }

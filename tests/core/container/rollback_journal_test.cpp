@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -165,6 +166,36 @@ TEST_F(InterruptedSave, AFileThatCannotBeWrittenReadsAsIfTheOldBytesWereBack) {
               "old interpretation;same bytes");
     EXPECT_EQ(test::readFile(path_), state);
     EXPECT_TRUE(fs::exists(journal()));
+}
+
+TEST_F(InterruptedSave, AReaderMendsTheFileWhenAloneAndOtherwiseReadsItAsIfMended) {
+    writeJournalOfOldFile();
+    const std::string state = torn();
+    writeFile(state);
+    auto readAll = [&](JPEG2000_Manage& w) {
+        std::string all(old_.size() + 10, '\0');
+        w.filestream().read(all.data(), std::streamsize(all.size()));
+        all.resize(std::size_t(w.filestream().gcount()));
+        return all;
+    };
+    {
+        // Another reader holds the file: no exclusive lock, so nothing is written.
+        const int other = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(other, LOCK_SH), 0);
+        JPEG2000_Manage w;
+        ASSERT_TRUE(w.openForReading(path_)) << w.last_error();
+        EXPECT_EQ(readAll(w), old_);
+        w.close();
+        ::close(other);
+        EXPECT_EQ(test::readFile(path_), state);
+        EXPECT_TRUE(fs::exists(journal()));
+    }
+    JPEG2000_Manage w;
+    ASSERT_TRUE(w.openForReading(path_)) << w.last_error();
+    EXPECT_TRUE(w.read_only());
+    EXPECT_EQ(readAll(w), old_);
+    EXPECT_EQ(test::readFile(path_), old_) << "alone, the reader puts the old bytes back";
+    EXPECT_FALSE(fs::exists(journal()));
 }
 
 // A small file system that fills up, when the test may mount one.
