@@ -212,6 +212,12 @@ Expect expectFor(const HostileFile& f, const HostileCommand& c) {
     return when(f.header);
 }
 
+std::string failureFor(const HostileFile& f, const HostileCommand& c) {
+    if (c.name == "boxes") return {};
+    if (f.plain && (c.name == "xml-hxml" || c.name == "frames")) return {};
+    return f.failureSays;
+}
+
 std::string warningFor(const HostileFile& f, const HostileCommand& c) {
     const bool warned = std::find(f.warnedBy.begin(), f.warnedBy.end(), c.name) != f.warnedBy.end();
     return warned ? f.warningSays : std::string();

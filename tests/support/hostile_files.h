@@ -49,6 +49,10 @@ void writeHostileFile(const std::string& name, const std::string& path);
 
 // What `command` must do with `file`.
 Expect expectFor(const HostileFile& file, const HostileCommand& command);
+// The text `command`'s failure message must contain for `file`; empty when not checked. The
+// file's failureSays, except where a command fails for its own reason: `boxes` lists the
+// damage itself, and a plain JP2 file has no hxml box and goes to the registration tool.
+std::string failureFor(const HostileFile& file, const HostileCommand& command);
 // The warning `command` must print for `file`; empty when none.
 std::string warningFor(const HostileFile& file, const HostileCommand& command);
 

@@ -38,6 +38,17 @@ ProgramRun runProgram(const std::string& binary, const std::vector<std::string>&
     return run;
 }
 
+ProgramRun runProgramCapped(const std::string& binary, const std::vector<std::string>& args,
+                            const std::string& dir, long addressSpaceKiB, int seconds) {
+    std::vector<std::string> all = {"-c",
+                                    "ulimit -v " + std::to_string(addressSpaceKiB) +
+                                        " && exec timeout -s KILL " + std::to_string(seconds) +
+                                        " \"$@\"",
+                                    "sh", binary};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram("/bin/sh", all, dir);
+}
+
 std::string ordovikBinary() { return ORDOVIK_BINARY_DIR "/src/cli/ordovik"; }
 
 }  // namespace ov::test

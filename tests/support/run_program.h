@@ -14,6 +14,11 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& binary, const std::vector<std::string>& args,
                       const std::string& dir);
 
+// The same under caps, for programs fed hostile files: at most `addressSpaceKiB` of address
+// space (ulimit -v) and `seconds` of running time, after which it is killed (status 137).
+ProgramRun runProgramCapped(const std::string& binary, const std::vector<std::string>& args,
+                            const std::string& dir, long addressSpaceKiB, int seconds);
+
 // The built `ordovik` command.
 std::string ordovikBinary();
 

@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%-30s %s\n", f.name.c_str(), f.fault.c_str());
             for (const auto& c : ov::test::hostileCommands()) {
                 const std::string warning = ov::test::warningFor(f, c);
+                const std::string failure = ov::test::failureFor(f, c);
                 manifest << f.name << '\t' << c.name << '\t' << expectText(expectFor(f, c)) << '\t'
                          << (c.viewer ? "ordovik-viewer" : "ordovik") << '\t'
-                         << (f.failureSays.empty() ? "-" : f.failureSays) << '\t'
+                         << (failure.empty() ? "-" : failure) << '\t'
                          << (warning.empty() ? "-" : warning);
                 for (const auto& a : c.args) manifest << '\t' << a;
                 manifest << '\n';
