@@ -136,11 +136,6 @@ void ChartSeries::setPointerSize(double size) {
     applyStyle();
 }
 
-void ChartSeries::setPointerStyle(PointerStyle style) {
-    pointerStyle_ = style;
-    applyStyle();
-}
-
 void ChartSeries::setVisible(bool on) {
     visible_ = on;
     plottable_->setVisible(on);

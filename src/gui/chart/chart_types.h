@@ -14,7 +14,7 @@ enum class AxisPosition { Bottom, Left, Right, Top };
 enum class SeriesKind { Points, Line, FastLine };
 
 // The mark drawn at each point of a series.
-enum class PointerStyle { Square, Circle };
+enum class PointerStyle { Square, Circle, Cross };
 
 // How a series draws the texts of its points. A callout puts the text away from its point with
 // an arrow to it, so that the point stays visible.
@@ -37,9 +37,6 @@ struct ChartMouseEvent {
     double xTop = 0;    // top axis value
     double yRight = 0;  // right axis value
 };
-
-// The shape of a series' point markers.
-enum class PointerStyle { Square, Cross };
 
 // What a left-button drag on the plot does.
 enum class DragMode { Zoom, Pan, None };

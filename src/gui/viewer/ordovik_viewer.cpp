@@ -538,8 +538,7 @@ void ORDOVIK_viewer::onChartMouseMoved(const ChartMouseEvent& e) {
     horizons_->tChart1_MouseClick(e);
 }
 
-void ORDOVIK_viewer::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
+void ORDOVIK_viewer::warnOnceOfUnreadableInterpretation() {
     if (warnedUnreadable_ || horizons_->loadProblem().isEmpty()) return;
     // Once per opening, after the window is up: the stored interpretation is not shown.
     warnedUnreadable_ = true;

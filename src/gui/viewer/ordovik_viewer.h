@@ -233,9 +233,10 @@ protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
+    // Once per opening, after the window is up: the stored interpretation could not be read.
+    void warnOnceOfUnreadableInterpretation();
     // Per-trace times and distances the scales label (from the navigation store).
     struct Navigation {
         std::vector<std::int64_t> nav_t;  // DateTime ticks

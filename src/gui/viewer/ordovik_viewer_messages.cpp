@@ -26,6 +26,7 @@ void ORDOVIK_viewer::addWarning(const QString& text) {
 void ORDOVIK_viewer::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     showPendingWarnings();
+    warnOnceOfUnreadableInterpretation();
 }
 
 void ORDOVIK_viewer::showPendingWarnings() {
