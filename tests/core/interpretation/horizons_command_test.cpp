@@ -175,7 +175,8 @@ TEST_F(HorizonCommands, WriteUpgradesAnOldDocumentSoItsDayNumbersBecomeTraces) {
     doc.group[0].version.reset();
     const auto r = run({"xml", path, "hxml", "--write", writeText("old.xml", toXmlDocument(doc))});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto& picks = stored(path).group[0].horizons[0].picks;
+    const auto written = stored(path);
+    const auto& picks = written.group[0].horizons[0].picks;
     ASSERT_EQ(picks.size(), 2u);
     EXPECT_EQ(picks[0].x, 0);
     EXPECT_EQ(picks[1].x, 15);
