@@ -6,6 +6,7 @@
 
 #include "app/value_format.h"
 #include "common/result.h"
+#include "common/rounding.h"
 #include "model/jpeg2000_segy.h"
 
 namespace ov {
