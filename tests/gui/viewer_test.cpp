@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "gui/export/export_ui.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -204,13 +206,22 @@ TEST(Viewer, SidescanLinesSpanAroundZeroAndStoredStaticCorrectionsShiftOthers) {
     EXPECT_DOUBLE_EQ(b->sectionPoints().y1, a->sectionPoints().y1 - 40);
 }
 
+TEST(Viewer, TheExportButtonShowsAndHidesTheExportWindow) {
+    const auto v = openViewer(lineFile("line.jp2"));
+    v->pressButton(ViewerButton::Export);
+    ASSERT_TRUE(v->exportWindow()->isVisible());
+    EXPECT_EQ(v->exportWindow()->windowTitle(), "Export to Shape");
+    v->pressButton(ViewerButton::Export);
+    EXPECT_FALSE(v->exportWindow()->isVisible());
+}
+
 TEST(Viewer, PanelButtonsOfLaterToolWindowsStandDisabled) {
     const auto v = openViewer(lineFile("line.jp2"));
     using B = ViewerButton;
-    for (B b : {B::Markers, B::Section, B::Export, B::Nav})
+    for (B b : {B::Markers, B::Section, B::Nav})
         EXPECT_FALSE(v->isButtonEnabled(b)) << v->buttonCaption(b).toStdString();
     for (B b : {B::Horizons, B::Setup, B::Refresh, B::Snapshot, B::Reverse, B::ZoomIn, B::ZoomOutY,
-                B::PanLeft, B::Palette, B::Help, B::Relevel, B::Tie, B::Com})
+                B::PanLeft, B::Palette, B::Help, B::Relevel, B::Tie, B::Com, B::Export})
         EXPECT_TRUE(v->isButtonEnabled(b)) << v->buttonCaption(b).toStdString();
     EXPECT_EQ(v->buttonToolTip(B::Reverse), "Reverse the line direction");
     QStringList captions;

@@ -29,6 +29,7 @@
 #include "gui/display/palette_mapper.h"
 #include "gui/display/processing_help.h"
 #include "gui/display/relevel.h"
+#include "gui/export/export_ui.h"
 #include "gui/interpretation/digitizer.h"
 #include "gui/interpretation/document_command.h"
 #include "gui/interpretation/main_display_window.h"
@@ -59,7 +60,7 @@ constexpr PanelButton kPanelButtons[] = {
     {ViewerButton::Horizons, "Horizons", true, nullptr},
     {ViewerButton::Markers, "Markers", false, nullptr},
     {ViewerButton::Section, "Section", false, nullptr},
-    {ViewerButton::Export, "Export", false, nullptr},
+    {ViewerButton::Export, "Export", true, nullptr},
     {ViewerButton::Nav, "Nav", false, nullptr},
     {ViewerButton::Tie, "Tie", true, nullptr},
     {ViewerButton::Help, "Help", true, nullptr},
@@ -313,6 +314,9 @@ void ORDOVIK_viewer::onButton(ViewerButton button) {
         break;
     case ViewerButton::Palette:
         togglePalette();
+        break;
+    case ViewerButton::Export:
+        exportWindow()->setVisible(!exportWindow()->isVisible());
         break;
     case ViewerButton::Relevel:
         relevel->setVisible(!relevel->isVisible());
@@ -931,6 +935,14 @@ void ORDOVIK_viewer::Reverse() {
 void ORDOVIK_viewer::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (timer1) timed_refresh();
+}
+
+ExportUI* ORDOVIK_viewer::exportWindow() {
+    if (!exportui) {
+        // The export writes the interpretation as the digitizer holds it, edits included.
+        exportui = new ExportUI(*nav_store, file_path, [this] { return document().group(); }, this);
+    }
+    return exportui;
 }
 
 }  // namespace ov

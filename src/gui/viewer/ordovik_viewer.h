@@ -38,6 +38,7 @@ class ChartSeries;
 class setup;
 class NavigationStore;
 class palette_mapper;
+class ExportUI;
 class Relevel;
 class processing_help;
 class comPortSetup;
@@ -178,6 +179,8 @@ public:
 
     // Tool windows of this Part: the palette window exists after the first "Palette" press.
     palette_mapper* paletteWindow() const { return color_bar; }
+    // The "Export to Shape" window, made on first use; the "Export" button shows and hides it.
+    ExportUI* exportWindow();
     Relevel& relevelWindow() { return *relevel; }
     comPortSetup& comPortWindow() { return *comportsetup; }
     processing_help& helpWindow() { return *phelp; }
@@ -334,6 +337,7 @@ private:
     QTimer* timer1 = nullptr;
     setup* config = nullptr;
     palette_mapper* color_bar = nullptr;
+    ExportUI* exportui = nullptr;
     Relevel* relevel = nullptr;
     comPortSetup* comportsetup = nullptr;
     processing_help* phelp = nullptr;
