@@ -207,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}}),
-    [](const testing::TestParamInfo<HorizonCase>& info) {
-        return "case" + std::to_string(info.index);
+    [](const testing::TestParamInfo<HorizonCase>& param) {
+        return "case" + std::to_string(param.index);
     });
 
 TEST(HorizonLayer, InterpolatedZRunsLinearlyBetweenThePickTimes) {
