@@ -218,10 +218,10 @@ TEST(Viewer, TheExportButtonShowsAndHidesTheExportWindow) {
 TEST(Viewer, PanelButtonsOfLaterToolWindowsStandDisabled) {
     const auto v = openViewer(lineFile("line.jp2"));
     using B = ViewerButton;
-    for (B b : {B::Markers, B::Section, B::Nav})
+    for (B b : {B::Markers, B::Section})
         EXPECT_FALSE(v->isButtonEnabled(b)) << v->buttonCaption(b).toStdString();
     for (B b : {B::Horizons, B::Setup, B::Refresh, B::Snapshot, B::Reverse, B::ZoomIn, B::ZoomOutY,
-                B::PanLeft, B::Palette, B::Help, B::Relevel, B::Tie, B::Com, B::Export})
+                B::PanLeft, B::Palette, B::Help, B::Relevel, B::Tie, B::Com, B::Export, B::Nav})
         EXPECT_TRUE(v->isButtonEnabled(b)) << v->buttonCaption(b).toStdString();
     EXPECT_EQ(v->buttonToolTip(B::Reverse), "Reverse the line direction");
     QStringList captions;

@@ -33,6 +33,8 @@
 #include "gui/interpretation/digitizer.h"
 #include "gui/interpretation/document_command.h"
 #include "gui/interpretation/main_display_window.h"
+#include "gui/navigation/clean_nav.h"
+#include "gui/navigation/import_navigation.h"
 #include "gui/viewer/com_port_setup.h"
 #include "gui/viewer/grey_image.h"
 #include "gui/viewer/setup.h"
@@ -61,7 +63,7 @@ constexpr PanelButton kPanelButtons[] = {
     {ViewerButton::Markers, "Markers", false, nullptr},
     {ViewerButton::Section, "Section", false, nullptr},
     {ViewerButton::Export, "Export", true, nullptr},
-    {ViewerButton::Nav, "Nav", false, nullptr},
+    {ViewerButton::Nav, "Nav", true, nullptr},
     {ViewerButton::Tie, "Tie", true, nullptr},
     {ViewerButton::Help, "Help", true, nullptr},
     {ViewerButton::Setup, "Setup", true, nullptr},
@@ -139,6 +141,7 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     config->hide();
     connect(config, &setup::soundSpeedChanged, this, &ORDOVIK_viewer::relabelDepthAxis);
     createTieLineWindow();
+    createNavigationWindow();
     // 5. Section extent, titles, first increments.
     placeSection();
     // 6. Size and axis mode; "Time" falls back to "Trace" without times.
@@ -335,6 +338,10 @@ void ORDOVIK_viewer::onButton(ViewerButton button) {
         break;
     case ViewerButton::Com:
         comportsetup->setVisible(!comportsetup->isVisible());
+        break;
+    case ViewerButton::Nav:
+        navWindow->setVisible(!navWindow->isVisible());
+        if (navWindow->isVisible()) navWindow->raise();
         break;
     case ViewerButton::Refresh:
         redrawAll();

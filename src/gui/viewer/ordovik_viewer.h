@@ -45,6 +45,7 @@ class comPortSetup;
 class digitizer;
 class InterpretationDocument;
 class MainDisplayWindow;
+class cleanNav;
 
 // The modes of the bottom axis, in the order of the mode box's items.
 enum class AxisMode { Trace = 0, Time = 1, Distance = 2, Offset = 3 };
@@ -185,6 +186,8 @@ public:
     comPortSetup& comPortWindow() { return *comportsetup; }
     processing_help& helpWindow() { return *phelp; }
     MainDisplayWindow& tieLinesWindow() { return *tieLineWindow; }
+    // The navigation view ("Nav"), which holds the navigation import.
+    cleanNav& navigationWindow() { return *navWindow; }
 
     // The deferred refresh (resizes and mouse pans arm it; it decodes once 500 ms later).
     bool refreshPending() const;
@@ -262,6 +265,11 @@ private:
     void takeHeaderRecord(std::unique_ptr<ordovik> decoder);
     void readStaticCorrection();
     void loadNavigation();
+    // Takes the times and distances of the navigation store (after it was rebuilt).
+    void takeNavigation();
+    // New positions were written into the trace headers: the scales show them.
+    void navigationInserted();
+    void createNavigationWindow();
     void placeSection();
     void sizeAndChooseAxisMode();
     void createImageLayers();
@@ -346,6 +354,7 @@ private:
     QString statusNote_;
     bool warnedUnreadable_ = false;
     MainDisplayWindow* tieLineWindow = nullptr;
+    cleanNav* navWindow = nullptr;
     std::array<QPushButton*, viewerButtonCount> buttons_{};
 
     std::optional<QString> overviewFailure_;

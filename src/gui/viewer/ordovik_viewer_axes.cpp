@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 
 #include "gui/chart/chart.h"
+#include "gui/navigation/clean_nav.h"
+#include "gui/navigation/import_navigation.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "navigation/navigation_store.h"
 #include "viewer/axis_labels.h"
@@ -152,14 +154,38 @@ void ORDOVIK_viewer::loadNavigation() {
     // Times and distances of every trace, as the navigation store derives them from the trace
     // headers. Its messages (absent or projected navigation) belong to the export tools; here the
     // flags only decide which bottom-axis modes are offered.
-    navigation = Navigation{};
     nav_store = std::make_unique<NavigationStore>();
     (void)nav_store->RefreshNav(jp2, file_path.toStdString());
+    takeNavigation();
+}
+
+void ORDOVIK_viewer::takeNavigation() {
+    navigation = Navigation{};
     navigation.HasTime = nav_store->HasTime;
     navigation.HasNav = nav_store->HasNav;
     navigation.nav_t.reserve(nav_store->nav_t.size());
     for (const DateTime& t : nav_store->nav_t) navigation.nav_t.push_back(t.ticks);
     navigation.nav_distance_along_track = nav_store->nav_distance_along_track;
+}
+
+void ORDOVIK_viewer::createNavigationWindow() {
+    navWindow = new cleanNav(jp2, file_path, *nav_store, this);
+    navWindow->hide();
+    connect(&navWindow->importWindow(), &importNavigation::navigationInserted, this,
+            &ORDOVIK_viewer::navigationInserted);
+}
+
+void ORDOVIK_viewer::navigationInserted() {
+    // The import rebuilt the store from the new headers (the readout reads it directly); the
+    // scales take its times and distances, with a distance step that suits the new track.
+    takeNavigation();
+    const std::vector<double>* distances =
+        navigation.nav_distance_along_track ? &*navigation.nav_distance_along_track : nullptr;
+    const InitialIncrements inc =
+        chooseReasonableMarkerIntervals(sectionPoints(), distances, navigation.nav_t, soundSpeed());
+    last_distance_incr = inc.distance;
+    if (inc.dropDistances) navigation.nav_distance_along_track.reset();
+    onModeChanged(comboBox1->currentIndex());
 }
 
 }  // namespace ov
