@@ -16,6 +16,8 @@
 #include "gui/navigation/clean_nav.h"
 #include "gui/navigation/import_navigation.h"
 #include "gui/navigation/user_set_utm.h"
+#include "interpretation/horizon_loading.h"
+#include "interpretation/horizon_saving.h"
 #include "message_catcher.h"
 #include "navigation/navigation_store.h"
 #include "viewer_fixture.h"
@@ -75,15 +77,15 @@ OtherBytes otherBytes(const std::string& path) {
     return {bytes.substr(0, start), bytes.substr(end)};
 }
 
-// A fresh line with a stored interpretation and a foreign box after it.
-std::string freshLine(const std::string& dir) {
+// A fresh line with a stored interpretation, and a foreign box after it unless the test says.
+std::string freshLine(const std::string& dir, bool foreignBoxAfter = true) {
     test::OrdovikFileParams p;
     p.image.width = 600;
     p.image.height = 100;
     p.image.levels = 4;
     p.hxml.emplace();
-    p.trailingBoxes = {{"uuid", "a box of another program"}};
-    const std::string path = dir + "/line.jp2";
+    if (foreignBoxAfter) p.trailingBoxes = {{"uuid", "a box of another program"}};
+    const std::string path = dir + (foreignBoxAfter ? "/line.jp2" : "/plain-line.jp2");
     test::buildOrdovikFile(path, p);
     return path;
 }
@@ -206,6 +208,41 @@ TEST_F(NavigationWindows, InsertWritesTheTrackAndTheViewerReadoutAndNavViewShowI
     v->selectAxisMode(AxisMode::Distance);
     ASSERT_EQ(v->axisMode(), AxisMode::Distance);
     EXPECT_TRUE(v->chart().bottomAxis().customLabels().size() >= 2);
+}
+
+TEST_F(NavigationWindows, UnsavedInterpretationEditsSurviveAnImportAndSaveAfterIt) {
+    // The interpretation held in memory with an edit not yet saved; the import rewrites the
+    // header box only, and the later save puts the edit beside the new navigation. (The hxml
+    // box is the last box here: a save beside a foreign box after it appends a second one.)
+    file_ = freshLine(dir_, false);
+    const std::string navFile = writeNavigation(dir_, "track.txt", navigationText());
+    test::ShownViewer v(file_);
+    InterpretationDocument document = OpenHorizonData(file_, v->record());
+    const std::size_t before = document.horizons().size();
+    document.AddHorizon({"sea floor", "", "", 0xFF00FF00}, utcNow());
+    ASSERT_TRUE(document.hasUnsavedEdits());
+
+    importNavigation& w = v->navigationWindow().importWindow();
+    ASSERT_TRUE(w.loadNavigationFile(QString::fromStdString(navFile)));
+    {
+        test::MessageCatcher answers(QMessageBox::Yes);
+        w.pressInsert();
+        ASSERT_EQ(answers.texts.size(), 1) << answers.texts.join("\n").toStdString();
+    }
+    EXPECT_TRUE(document.hasUnsavedEdits());
+    ASSERT_EQ(document.horizons().size(), before + 1);
+    auto saved = SaveHorizons(document);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_FALSE(saved->warning) << *saved->warning;
+
+    auto record = readHeaderRecord(file_);
+    ASSERT_TRUE(record) << record.error();
+    const InterpretationDocument reread = OpenHorizonData(file_, *record);
+    ASSERT_EQ(reread.horizons().size(), before + 1);
+    EXPECT_EQ(reread.horizons().back().horizon_name, "sea floor");
+    NavigationStore onDisk;
+    (void)onDisk.RefreshNav(*record, file_);
+    EXPECT_NEAR(onDisk.nav_y[300], latAt(traceSeconds(300)), 1e-6);
 }
 
 TEST_F(NavigationWindows, DecliningTheInsertOrAFailedRewriteLeavesFileAndViewerAsTheyWere) {
