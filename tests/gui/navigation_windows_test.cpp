@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProgressDialog>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -274,6 +275,31 @@ TEST_F(NavigationWindows, DecliningTheInsertOrAFailedRewriteLeavesFileAndViewerA
     const auto readout = v->readoutAt(300, -1);
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->latitude, lat);
+}
+
+TEST_F(NavigationWindows, CancellingTheProgressDialogLeavesTheFileAsItWas) {
+    const std::string navFile = writeNavigation(dir_, "track.txt", navigationText());
+    test::ShownViewer v(file_);
+    importNavigation& w = v->navigationWindow().importWindow();
+    ASSERT_TRUE(w.loadNavigationFile(QString::fromStdString(navFile)));
+    const std::string bytes = test::readFile(file_);
+    const double lat = v->navigationStore().nav_y[300];
+    // "Cancel" as soon as the rewrite reports its first bytes (the dialog of a short rewrite
+    // is not shown yet; its cancel counts all the same).
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(widget); p && p->value() > 0) p->cancel();
+    });
+    canceller.start(0);
+    test::MessageCatcher answers(QMessageBox::Yes);
+    w.pressInsert();
+    canceller.stop();
+    ASSERT_EQ(answers.texts.size(), 2) << answers.texts.join("\n").toStdString();
+    EXPECT_TRUE(answers.texts[1].contains("cancelled")) << answers.texts[1].toStdString();
+    EXPECT_EQ(test::readFile(file_), bytes);
+    EXPECT_EQ(v->navigationStore().nav_y[300], lat);
+    EXPECT_EQ(w.traceLine().count(), 0);
 }
 
 TEST_F(NavigationWindows, TooFewFixesAreRefusedWithAMessage) {
