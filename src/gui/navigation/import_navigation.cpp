@@ -76,6 +76,7 @@ void importNavigation::buildControls() {
     auto* right = new QVBoxLayout;
     button_load = new QPushButton(QStringLiteral("Load Navigation from Disk"));
     button_insert = new QPushButton(QStringLiteral("Insert Nav into Header "));
+    button_load->setShortcut(QKeySequence::Open);
     right->addWidget(button_load);
     right->addWidget(button_insert);
     auto* form = new QFormLayout;
