@@ -158,8 +158,9 @@ TEST_F(NavigationWindows, ImportWindowOffersEveryFormatAndItsControls) {
 
 TEST_F(NavigationWindows, InsertWritesTheTrackAndTheViewerReadoutAndNavViewShowIt) {
     const std::string navFile = writeNavigation(dir_, "track.txt", navigationText());
-    const OtherBytes before = otherBytes(file_);
     test::ShownViewer v(file_);
+    // After the opening: the digitizer may have stored the line's automatic bottom pick.
+    const OtherBytes before = otherBytes(file_);
     cleanNav& nav = v->navigationWindow();
     v->pressButton(ViewerButton::Nav);
     nav.chooseImportNav();
