@@ -7,6 +7,7 @@
 #include "command.h"
 #include "container/header_record_reader.h"
 #include "container/xml_value.h"
+#include "csv.h"
 #include "interpretation/bottom_picks.h"
 #include "interpretation/horizon_loading.h"
 
@@ -63,14 +64,6 @@ std::string dateText(const ov::DateTime& d, bool present = true) {
     return out;
 }
 
-// A CSV field (RFC 4180): quoted when it holds a comma, a double quote or a line break.
-std::string csvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 std::string table(const std::vector<ov::horizon>& horizons) {
     // The date columns are as wide as their longest date (fractions of a second vary).
     std::size_t width = 20;
@@ -93,8 +86,8 @@ std::string table(const std::vector<ov::horizon>& horizons) {
 std::string csv(const std::vector<ov::horizon>& horizons) {
     std::string out = "horizon,name,pick,x,y,break\r\n";
     for (std::size_t i = 0; i < horizons.size(); ++i) {
-        const std::string prefix =
-            std::to_string(i) + "," + csvField(horizons[i].horizon_name.value_or("")) + ",";
+        const std::string prefix = std::to_string(i) + "," +
+                                   ov::cli::csvField(horizons[i].horizon_name.value_or("")) + ",";
         const auto& picks = horizons[i].picks;
         for (std::size_t k = 0; k < picks.size(); ++k) {
             out += prefix + std::to_string(k) + ",";
