@@ -127,9 +127,9 @@ std::optional<std::size_t> nextEntry(std::size_t count, std::optional<std::size_
 }
 
 std::optional<ViewLimits> sectionZoomRect(double x0, double x1, double y0, double y1,
-                                          const RegistrationPoints& extent) {
-    const double left = std::min(extent.x0, extent.x1), right = std::max(extent.x0, extent.x1);
-    const double low = std::min(extent.y0, extent.y1), high = std::max(extent.y0, extent.y1);
+                                          const ViewLimits& extent) {
+    const double left = extent.xMin, right = extent.xMax;
+    const double low = extent.yMin, high = extent.yMax;
     if (x1 < x0) std::swap(x0, x1);
     if (y1 < y0) std::swap(y0, y1);
     ViewLimits v{std::clamp(x0, left, right), std::clamp(x1, left, right),

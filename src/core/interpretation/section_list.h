@@ -8,7 +8,6 @@
 #include "interpretation/list_splice.h"
 #include "model/horizon_records.h"
 #include "navigation/navigation_store.h"
-#include "viewer/fetch_geometry.h"
 
 namespace ov {
 
@@ -72,8 +71,9 @@ std::optional<std::size_t> previousEntry(std::size_t count, std::optional<std::s
 std::optional<std::size_t> nextEntry(std::size_t count, std::optional<std::size_t> selected);
 
 // The rectangle a zoom to (x0, x1, y0, y1) shows: both ranges held within the section's extent
-// (the registration points). Empty when nothing of it lies on the section.
+// (the registration points: their least and greatest x and y). Empty when nothing of it lies on
+// the section.
 std::optional<ViewLimits> sectionZoomRect(double x0, double x1, double y0, double y1,
-                                          const RegistrationPoints& extent);
+                                          const ViewLimits& extent);
 
 }  // namespace ov

@@ -195,7 +195,7 @@ TEST(SectionList, PreviousAndNextStopAtTheEndsAndStartAtTheFirstEntry) {
 }
 
 TEST(SectionList, AZoomStopsAtTheSectionsEdges) {
-    const RegistrationPoints extent{1, -5, 200, -105};  // (1, top) and (N, bottom)
+    const ViewLimits extent{1, 200, -105, -5};  // traces 1..N, bottom to top
     struct Case {
         double x0, x1, y0, y1;
         std::optional<std::array<double, 4>> view;
