@@ -40,11 +40,15 @@ ProgramRun runProgram(const std::string& binary, const std::vector<std::string>&
 
 ProgramRun runProgramCapped(const std::string& binary, const std::vector<std::string>& args,
                             const std::string& dir, long addressSpaceKiB, int seconds) {
-    std::vector<std::string> all = {"-c",
-                                    "ulimit -v " + std::to_string(addressSpaceKiB) +
-                                        " && exec timeout -s KILL " + std::to_string(seconds) +
-                                        " \"$@\"",
-                                    "sh", binary};
+    // AddressSanitizer reserves terabytes of shadow memory up front: under it the address-space
+    // cap cannot hold, and only the time cap applies.
+#if defined(__SANITIZE_ADDRESS__)
+    addressSpaceKiB = 0;
+#endif
+    const std::string cap =
+        addressSpaceKiB > 0 ? "ulimit -v " + std::to_string(addressSpaceKiB) + " && " : "";
+    std::vector<std::string> all = {
+        "-c", cap + "exec timeout -s KILL " + std::to_string(seconds) + " \"$@\"", "sh", binary};
     all.insert(all.end(), args.begin(), args.end());
     return runProgram("/bin/sh", all, dir);
 }

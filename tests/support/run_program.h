@@ -15,7 +15,8 @@ ProgramRun runProgram(const std::string& binary, const std::vector<std::string>&
                       const std::string& dir);
 
 // The same under caps, for programs fed hostile files: at most `addressSpaceKiB` of address
-// space (ulimit -v) and `seconds` of running time, after which it is killed (status 137).
+// space (ulimit -v; none under AddressSanitizer) and `seconds` of running time, after which it
+// is killed (status 137).
 ProgramRun runProgramCapped(const std::string& binary, const std::vector<std::string>& args,
                             const std::string& dir, long addressSpaceKiB, int seconds);
 

@@ -166,7 +166,11 @@ void ORDOVIK_viewer::createTieLineWindow() {
     });
 }
 
-ORDOVIK_viewer::~ORDOVIK_viewer() = default;
+ORDOVIK_viewer::~ORDOVIK_viewer() {
+    // The undo stack is a child, destroyed after this object is no longer a viewer; its last
+    // cleanChanged must not reach updateTitle.
+    if (undo_) undo_->disconnect(this);
+}
 
 void ORDOVIK_viewer::buildControls() {
     auto* layout = new QVBoxLayout(this);
@@ -947,7 +951,8 @@ void ORDOVIK_viewer::resizeEvent(QResizeEvent* e) {
 ExportUI* ORDOVIK_viewer::exportWindow() {
     if (!exportui) {
         // The export writes the interpretation as the digitizer holds it, edits included.
-        exportui = new ExportUI(*nav_store, file_path, [this] { return document().group(); }, this);
+        exportui = new ExportUI(
+            *nav_store, file_path, [this] { return document().group(); }, this);
     }
     return exportui;
 }
