@@ -18,7 +18,7 @@ struct FieldDescription {
     int decimals = 0;
 };
 
-// Shape types of the Shapefile specification, which also name the other formats' geometry.
+// Shape types of the Shapefile format, which also name the other formats' geometry.
 enum class LayerGeometry {
     Point = 1,          // X, Y
     PolyLine = 3,       // X, Y, one part

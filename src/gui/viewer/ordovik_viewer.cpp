@@ -83,11 +83,11 @@ constexpr PanelButton kPanelButtons[] = {
     {ViewerButton::PanDown, "v", true, nullptr},
 };
 
-QPushButton* makeButton(const PanelButton& spec, QLayout* layout) {
-    const QString caption = QString::fromUtf8(spec.caption);
+QPushButton* makeButton(const PanelButton& entry, QLayout* layout) {
+    const QString caption = QString::fromUtf8(entry.caption);
     auto* b = new QPushButton(caption);
-    b->setEnabled(spec.enabled);
-    if (spec.toolTip) b->setToolTip(QString::fromUtf8(spec.toolTip));
+    b->setEnabled(entry.enabled);
+    if (entry.toolTip) b->setToolTip(QString::fromUtf8(entry.toolTip));
     b->setAutoDefault(false);
     // Compact buttons, so that the whole panel fits beside the mode and increment boxes.
     b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 18);
@@ -241,8 +241,8 @@ QWidget* ORDOVIK_viewer::buildButtonPanel() {
     auto* panel = new QHBoxLayout(panelWidget);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(2);
-    for (const PanelButton& spec : kPanelButtons)
-        buttons_[static_cast<std::size_t>(spec.id)] = makeButton(spec, panel);
+    for (const PanelButton& entry : kPanelButtons)
+        buttons_[static_cast<std::size_t>(entry.id)] = makeButton(entry, panel);
     buildAxisControls(panel);
     panel->addStretch(1);
     return panelWidget;

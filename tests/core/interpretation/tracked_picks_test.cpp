@@ -10,9 +10,9 @@ namespace {
 
 // Picks written as "x" for a plain pick at (x, -x) and "x|" for a break repeating it; tracked
 // picks lie at (x, -1000 - x), so the result shows which is which.
-std::vector<horizonpick> picksOf(const std::vector<std::string>& spec) {
+std::vector<horizonpick> picksOf(const std::vector<std::string>& texts) {
     std::vector<horizonpick> out;
-    for (const auto& s : spec) {
+    for (const auto& s : texts) {
         const bool brk = s.back() == '|';
         const double x = std::stod(brk ? s.substr(0, s.size() - 1) : s);
         out.push_back({brk, -x, x});
