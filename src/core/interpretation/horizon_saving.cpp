@@ -48,6 +48,9 @@ struct Placement {
     std::optional<std::uint32_t> repairAt;
     std::string repairBytes;
     std::optional<std::string> warning;
+    // hxml boxes the appended one replaces; their type becomes "free" (a box every JP2 reader
+    // skips), or the next load, which reads the first hxml box, would bring back the old document.
+    std::vector<std::uint64_t> retired;
 };
 
 // Where the box goes (the placement rule), or why the file cannot take it.
@@ -75,6 +78,8 @@ Result<Placement> placeBox(JPEG2000_Manage& walker) {
     }
     p.position = fileLength;
     if (hasHxml) p.warning = lastBoxIsNotHxmlMessage;
+    for (const auto& b : boxes)
+        if (*b.box_label == "hxml") p.retired.push_back(b.position);
     if (last.zero_length_box) {
         // Boxes after one of open length would be part of it: give it its length first.
         p.repairAt = last.position;
@@ -126,6 +131,7 @@ Result<SaveReport> SaveHorizons(InterpretationDocument& document, const SaveOpti
     const std::string header = bigEndian32(std::uint32_t(boxLength)) + "hxml";
     std::vector<FilePatch> patches;
     if (placement->repairAt) patches.push_back({*placement->repairAt, placement->repairBytes});
+    for (const std::uint64_t at : placement->retired) patches.push_back({at + 4, "free"});
     patches.push_back({placement->position, header});
     patches.push_back({placement->position + header.size(), payload});
     if (auto written = writeJournaled(walker, patches, placement->position + boxLength); !written)

@@ -130,7 +130,7 @@ TEST_F(HorizonSaving, ALastBoxOfOpenLengthGetsItsLengthBeforeTheBoxIsAppended) {
     EXPECT_EQ(test::readFile(path_).substr(0, expected.size()), expected);
 }
 
-TEST_F(HorizonSaving, AnHxmlBoxThatIsNotLastMakesTheSaveAppendWithAWarningAndLaterSavesReuseIt) {
+TEST_F(HorizonSaving, AnHxmlBoxThatIsNotLastIsRetiredByTheAppendSoTheNextLoadReadsTheNewOne) {
     InterpretationDocument old(dir_ + "/f.jp2");
     write(file()
               .box("hxml", gzipCompress(toXmlDocument(old.horizon_master)))
@@ -143,7 +143,8 @@ TEST_F(HorizonSaving, AnHxmlBoxThatIsNotLastMakesTheSaveAppendWithAWarningAndLat
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->warning);
     EXPECT_EQ(second->position, first->position);
-    EXPECT_EQ(labels(boxesOf(path_)), "jP   jp2c sxml hxml xtra hxml");
+    EXPECT_EQ(labels(boxesOf(path_)), "jP   jp2c sxml free xtra hxml");
+    EXPECT_EQ(stored(path_), d.horizon_master);
 }
 
 TEST_F(HorizonSaving, AFileWhoseEndCannotBeFoundIsRefusedAndNothingChanges) {
