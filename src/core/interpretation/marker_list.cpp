@@ -48,12 +48,13 @@ horizongroupPointmarkers newMarker(const MarkerClick& click, const std::string& 
     return m;
 }
 
-MarkerSplice addMarker(const Markers& markers, const MarkerClick& click,
+MarkerSplice addMarker(const MarkerRecords& markers, const MarkerClick& click,
                        const std::string& comment) {
     return appendSplice(markers, newMarker(click, comment));
 }
 
-std::optional<std::size_t> firstMovedMarker(const Markers& markers, const std::vector<double>& xs,
+std::optional<std::size_t> firstMovedMarker(const MarkerRecords& markers,
+                                            const std::vector<double>& xs,
                                             const std::vector<double>& ys) {
     const std::size_t n = std::min({markers.size(), xs.size(), ys.size()});
     for (std::size_t i = 0; i < n; ++i)
@@ -61,7 +62,7 @@ std::optional<std::size_t> firstMovedMarker(const Markers& markers, const std::v
     return std::nullopt;
 }
 
-std::optional<MarkerSplice> moveMarker(const Markers& markers, const std::vector<double>& xs,
+std::optional<MarkerSplice> moveMarker(const MarkerRecords& markers, const std::vector<double>& xs,
                                        const std::vector<double>& ys, std::int32_t tracenumber) {
     const auto i = firstMovedMarker(markers, xs, ys);
     if (!i) return std::nullopt;
@@ -72,7 +73,7 @@ std::optional<MarkerSplice> moveMarker(const Markers& markers, const std::vector
     return replaceSplice(markers, *i, moved);
 }
 
-std::optional<MarkerSplice> deleteMarkers(const Markers& markers,
+std::optional<MarkerSplice> deleteMarkers(const MarkerRecords& markers,
                                           const std::vector<std::size_t>& indices) {
     return removeSplice(markers, indices);
 }

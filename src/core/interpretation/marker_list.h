@@ -16,7 +16,7 @@ namespace ov {
 // `pointmarkers`, which are the window's working list): the edits of its screen and list
 // operations as splices, and the texts of its list, its chart labels and its value labels.
 
-using Markers = std::vector<horizongroupPointmarkers>;
+using MarkerRecords = std::vector<horizongroupPointmarkers>;
 using MarkerSplice = ListSplice<horizongroupPointmarkers>;
 
 // What the viewer hands the markers window on every left click inside the trace range.
@@ -40,19 +40,20 @@ std::string markerListEntry(std::size_t i, const horizongroupPointmarkers& m);
 // The marker "Add" makes at a click: symbol of size 0 and colour 0 without type, the click's
 // position and trace, the description, and lat/lon marked present so that they are stored.
 horizongroupPointmarkers newMarker(const MarkerClick& click, const std::string& comment);
-MarkerSplice addMarker(const Markers& markers, const MarkerClick& click,
+MarkerSplice addMarker(const MarkerRecords& markers, const MarkerClick& click,
                        const std::string& comment);
 
 // "Move": the first marker whose point on the chart (xs[i], ys[i]) differs from its record
 // takes that point and the clicked trace. Nothing when none differs.
-std::optional<std::size_t> firstMovedMarker(const Markers& markers, const std::vector<double>& xs,
+std::optional<std::size_t> firstMovedMarker(const MarkerRecords& markers,
+                                            const std::vector<double>& xs,
                                             const std::vector<double>& ys);
-std::optional<MarkerSplice> moveMarker(const Markers& markers, const std::vector<double>& xs,
+std::optional<MarkerSplice> moveMarker(const MarkerRecords& markers, const std::vector<double>& xs,
                                        const std::vector<double>& ys, std::int32_t tracenumber);
 
 // "Delete" (the marker nearest the click) and "Delete Selected" (the selected entries): the
 // rest keep their order and are numbered again from 0. Nothing when no index names a marker.
-std::optional<MarkerSplice> deleteMarkers(const Markers& markers,
+std::optional<MarkerSplice> deleteMarkers(const MarkerRecords& markers,
                                           const std::vector<std::size_t>& indices);
 
 // Edits of the document's markers; each counts as an unsaved edit.

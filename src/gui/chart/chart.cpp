@@ -313,9 +313,11 @@ constexpr int kDragThreshold = 4;  // pixels a press may move and still count as
 }
 
 void Chart::onPress(QMouseEvent* e) {
+    claimed_ = false;
     emit mousePressed(makeEvent(e));
     if (gesture_ != Gesture::None) return;
-    gesture_ = Gesture::Pending;
+    gesture_ = claimed_ ? Gesture::Claimed : Gesture::Pending;
+    claimed_ = false;
     travelled_ = false;
     gestureButton_ = e->button();
     pressPos_ = lastPos_ = e->position().toPoint();

@@ -82,6 +82,11 @@ public:
     void setDragMode(DragMode m) { dragMode_ = m; }
     DragMode dragMode() const { return dragMode_; }
 
+    // A tool that takes the press it was handed in mousePressed (a point grabbed for dragging)
+    // calls this from its handler: the press then neither zooms, pans nor clicks; the chart only
+    // reports the moves and the release.
+    void claimGesture() { claimed_ = true; }
+
     // Header text above the plot; empty hides it.
     void setHeaderText(const QString& text);
     QString headerText() const { return header_; }
@@ -154,7 +159,8 @@ private:
     bool panAllowed_ = true;
     DragMode dragMode_ = DragMode::Zoom;
 
-    enum class Gesture { None, Pending, Zooming, Panning };
+    enum class Gesture { None, Pending, Zooming, Panning, Claimed };
+    bool claimed_ = false;
     Gesture gesture_ = Gesture::None;
     Qt::MouseButton gestureButton_ = Qt::NoButton;
     bool travelled_ = false;  // the pressed pointer went further than a click may

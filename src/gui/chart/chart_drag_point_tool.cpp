@@ -37,7 +37,10 @@ void ChartDragPointTool::setActive(bool on) {
 void ChartDragPointTool::onPress(const ChartMouseEvent& e) {
     if (!active_ || !series_ || e.button != Qt::LeftButton) return;
     index_ = series_->nearestPoint(QPointF(e.pixel), kGrabPixels);
-    if (index_ >= 0) emit dragStarted(index_);
+    if (index_ < 0) return;
+    // The press is the drag's: it must not also start a zoom rectangle or count as a click.
+    chart_.claimGesture();
+    emit dragStarted(index_);
 }
 
 void ChartDragPointTool::onMove(const ChartMouseEvent& e) {

@@ -121,6 +121,11 @@ void ChartSeries::setPointerStyle(PointerStyle style) {
     applyStyle();
 }
 
+void ChartSeries::setPointerFill(const QColor& c) {
+    pointerFill_ = c;
+    applyStyle();
+}
+
 void ChartSeries::setColor(const QColor& c) {
     color_ = c;
     applyStyle();
@@ -149,7 +154,9 @@ void ChartSeries::applyStyle() {
     QCPScatterStyle scatter =
         pointerSize_ <= 0 ? QCPScatterStyle(QCPScatterStyle::ssNone)
         : pointerStyle_ == PointerStyle::Circle
-            ? QCPScatterStyle(QCPScatterStyle::ssCircle, color_, pointerSize_)
+            ? (pointerFill_.isValid()
+                   ? QCPScatterStyle(QCPScatterStyle::ssCircle, color_, pointerFill_, pointerSize_)
+                   : QCPScatterStyle(QCPScatterStyle::ssCircle, color_, pointerSize_))
         : pointerStyle_ == PointerStyle::Cross
             ? QCPScatterStyle(QCPScatterStyle::ssCross, color_, color_, pointerSize_)
             : QCPScatterStyle(QCPScatterStyle::ssSquare, color_, color_, pointerSize_);
@@ -231,7 +238,8 @@ void ChartSeries::syncLabels() {
             arrow->start->setParentAnchor(arrow->end);
             arrow->start->setType(QCPItemPosition::ptAbsolute);
             arrow->start->setCoords(callout, -callout);
-            arrow->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 6, 6));
+            arrow->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, labelStyle_.calloutHead,
+                                         labelStyle_.calloutHead));
             arrow->setPen(QPen(labelStyle_.color));
             arrow->setVisible(visible_);
             labelItems_.push_back(arrow);
@@ -239,6 +247,12 @@ void ChartSeries::syncLabels() {
             text->position->setType(QCPItemPosition::ptAbsolute);
             text->position->setCoords(0, 0);
             text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            if (labelStyle_.background.isValid()) {
+                // A framed box keeps the text readable over the section's greys.
+                text->setPen(QPen(labelStyle_.color));
+                text->setBrush(QBrush(labelStyle_.background));
+                text->setPadding(QMargins(3, 1, 3, 1));
+            }
         } else {
             text->position->setType(QCPItemPosition::ptPlotCoords);
             text->position->setAxes(h, v);

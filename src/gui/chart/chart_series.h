@@ -60,6 +60,9 @@ public:
     double pointerSize() const { return pointerSize_; }
     void setPointerStyle(PointerStyle style);
     PointerStyle pointerStyle() const { return pointerStyle_; }
+    // Fills circles (squares are filled in the series' colour); invalid: hollow circles.
+    void setPointerFill(const QColor& c);
+    QColor pointerFill() const { return pointerFill_; }
     void setVisible(bool on);
     bool visible() const { return visible_; }
 
@@ -90,6 +93,7 @@ private:
     double lineWidth_ = 1.0;
     double pointerSize_ = 6.0;
     PointerStyle pointerStyle_ = PointerStyle::Square;
+    QColor pointerFill_;
     bool visible_ = true;
     bool dirty_ = true;
     QCPAbstractPlottable* plottable_ = nullptr;

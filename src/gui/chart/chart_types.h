@@ -23,6 +23,8 @@ struct PointLabelStyle {
     int callout = 0;      // length of the arrow in pixels; 0: the text beside its point
     QColor color = Qt::white;
     int pointSize = 8;
+    int calloutHead = 6;  // size of the arrow's head in pixels
+    QColor background;    // a framed box behind a callout's text in this colour; invalid: none
 };
 
 // What the chart reports for a mouse event: the pixel inside the chart and the values under it

@@ -12,28 +12,28 @@ namespace {
 
 MarkerClick clickAt(double x, double y) { return {16.25, -91.5, x, y, traceNumberAt(x)}; }
 
-Markers threeMarkers() {
-    Markers m;
+MarkerRecords threeMarkers() {
+    MarkerRecords m;
     applySplice(m, addMarker(m, clickAt(3.4, -12), "first"));
     applySplice(m, addMarker(m, clickAt(7, -20.5), "second, with \"quotes\""));
     applySplice(m, addMarker(m, clickAt(9.6, -31), ""));
     return m;
 }
 
-std::vector<std::string> entries(const Markers& m) {
+std::vector<std::string> entries(const MarkerRecords& m) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < m.size(); ++i) out.push_back(markerListEntry(i, m[i]));
     return out;
 }
 
-std::vector<std::string> labels(const Markers& m) {
+std::vector<std::string> labels(const MarkerRecords& m) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < m.size(); ++i) out.push_back(markerChartLabel(i, m[i]));
     return out;
 }
 
 TEST(MarkerList, AddedMarkersAreNumberedFromZeroInTheListAndOnTheChart) {
-    const Markers m = threeMarkers();
+    const MarkerRecords m = threeMarkers();
     EXPECT_EQ(entries(m),
               (std::vector<std::string>{"0 : first", "1 : second, with \"quotes\"", "2 : "}));
     EXPECT_EQ(labels(m), (std::vector<std::string>{"0:first", "1:second, with \"quotes\"", "2:"}));
@@ -79,7 +79,7 @@ TEST(MarkerList, DeletingRenumbersTheRestInOrderAndTheUndoPutsThemBack) {
         for (std::size_t i = 0; i < c.count; ++i)
             applyMarkerSplice(d, addMarker(d.group().pointmarkers, clickAt(double(i), -1),
                                            "m" + std::to_string(i)));
-        const Markers before = d.group().pointmarkers;
+        const MarkerRecords before = d.group().pointmarkers;
         d.markSaved();
         const auto s = deleteMarkers(before, c.selected);
         ASSERT_TRUE(s);
@@ -102,7 +102,7 @@ TEST(MarkerList, DeletingRenumbersTheRestInOrderAndTheUndoPutsThemBack) {
 }
 
 TEST(MarkerList, AMoveUpdatesOnlyTheFirstMarkerWhosePointWasDragged) {
-    const Markers m = threeMarkers();
+    const MarkerRecords m = threeMarkers();
     std::vector<double> xs{3.4, 7, 9.6}, ys{-12, -20.5, -31};
     EXPECT_FALSE(moveMarker(m, xs, ys, 4)) << "no point moved";
     EXPECT_FALSE(moveMarker({}, {}, {}, 4)) << "no markers";
@@ -110,7 +110,7 @@ TEST(MarkerList, AMoveUpdatesOnlyTheFirstMarkerWhosePointWasDragged) {
     ys[2] = -40;  // a second difference is left alone
     const auto s = moveMarker(m, xs, ys, 8);
     ASSERT_TRUE(s);
-    Markers moved = m;
+    MarkerRecords moved = m;
     applySplice(moved, *s);
     EXPECT_EQ(moved[1].xtime, 8.25);
     EXPECT_EQ(moved[1].ytime, -20.5);
