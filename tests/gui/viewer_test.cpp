@@ -215,13 +215,12 @@ TEST(Viewer, TheExportButtonShowsAndHidesTheExportWindow) {
     EXPECT_FALSE(v->exportWindow()->isVisible());
 }
 
-TEST(Viewer, PanelButtonsOfLaterToolWindowsStandDisabled) {
+TEST(Viewer, EveryPanelButtonStandsEnabledWithItsCaption) {
     const auto v = openViewer(lineFile("line.jp2"));
     using B = ViewerButton;
-    for (B b : {B::Markers, B::Section})
-        EXPECT_FALSE(v->isButtonEnabled(b)) << v->buttonCaption(b).toStdString();
-    for (B b : {B::Horizons, B::Setup, B::Refresh, B::Snapshot, B::Reverse, B::ZoomIn, B::ZoomOutY,
-                B::PanLeft, B::Palette, B::Help, B::Relevel, B::Tie, B::Com, B::Export, B::Nav})
+    for (B b : {B::Markers, B::Section, B::Horizons, B::Setup, B::Refresh, B::Snapshot, B::Reverse,
+                B::ZoomIn, B::ZoomOutY, B::PanLeft, B::Palette, B::Help, B::Relevel, B::Tie, B::Com,
+                B::Export, B::Nav})
         EXPECT_TRUE(v->isButtonEnabled(b)) << v->buttonCaption(b).toStdString();
     EXPECT_EQ(v->buttonToolTip(B::Reverse), "Reverse the line direction");
     QStringList captions;

@@ -24,6 +24,8 @@
 
 #include "container/box_listing.h"
 #include "container/jpeg2000_manage.h"
+#include "gui/annotation/marker_form.h"
+#include "gui/annotation/section.h"
 #include "gui/chart/chart.h"
 #include "gui/chart/chart_commander.h"
 #include "gui/display/palette_mapper.h"
@@ -49,8 +51,7 @@ namespace ov {
 
 namespace {
 
-// The panel's buttons in the order they stand, with their captions. Those of tool windows that
-// are not built yet stand disabled.
+// The panel's buttons in the order they stand, with their captions.
 struct PanelButton {
     ViewerButton id;
     const char* caption;
@@ -60,8 +61,8 @@ struct PanelButton {
 constexpr PanelButton kPanelButtons[] = {
     {ViewerButton::Palette, "Palette", true, nullptr},
     {ViewerButton::Horizons, "Horizons", true, nullptr},
-    {ViewerButton::Markers, "Markers", false, nullptr},
-    {ViewerButton::Section, "Section", false, nullptr},
+    {ViewerButton::Markers, "Markers", true, nullptr},
+    {ViewerButton::Section, "Section", true, nullptr},
     {ViewerButton::Export, "Export", true, nullptr},
     {ViewerButton::Nav, "Nav", true, nullptr},
     {ViewerButton::Tie, "Tie", true, nullptr},
@@ -137,6 +138,7 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     readStaticCorrection();
     statusNote_ = horizons_->takeStatusNote();
     loadNavigation();
+    createAnnotationWindows();
     config = new setup(this);
     config->hide();
     connect(config, &setup::soundSpeedChanged, this, &ORDOVIK_viewer::relabelDepthAxis);
@@ -202,9 +204,14 @@ void ORDOVIK_viewer::buildEditMenu(QVBoxLayout* layout) {
     edit->addAction(undo);
     edit->addAction(redo);
     layout->setMenuBar(bar);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QAction* save = file->addAction(QStringLiteral("&Save Interpretation"));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, [this] { saveInterpretation(); });
     // The shortcuts also work while a tool window (the digitizer) is the active window.
     addAction(undo);
     addAction(redo);
+    addAction(save);
 }
 
 void ORDOVIK_viewer::buildChart(QVBoxLayout* layout) {
@@ -331,6 +338,13 @@ void ORDOVIK_viewer::onButton(ViewerButton button) {
     case ViewerButton::Horizons:
         toggleDigitizer();
         break;
+    case ViewerButton::Markers:
+        toggleMarkers();
+        break;
+    case ViewerButton::Section:
+        sections->setVisible(!sections->isVisible());
+        if (sections->isVisible()) sections->raise();
+        break;
     case ViewerButton::Tie:
         tieLineWindow->setVisible(!tieLineWindow->isVisible());
         if (tieLineWindow->isVisible()) tieLineWindow->raise();
@@ -386,8 +400,6 @@ void ORDOVIK_viewer::onButton(ViewerButton button) {
     case ViewerButton::PanDown:
         Shift_Zoom(0, -pan);
         break;
-    default:
-        break;  // the tool windows of the other buttons come later; the buttons stand disabled
     }
 }
 
@@ -513,7 +525,8 @@ void ORDOVIK_viewer::toggleDigitizer() {
         tChart1->setZoomAllowed(false);
         horizons_->show();
         horizons_->raise();
-        // The markers window, when there is one, is hidden here.
+        // Both would act on the same left clicks.
+        marker->hide();
     }
 }
 

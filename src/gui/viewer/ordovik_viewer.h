@@ -45,6 +45,8 @@ class comPortSetup;
 class digitizer;
 class InterpretationDocument;
 class MainDisplayWindow;
+class MarkerForm;
+class Section;
 class cleanNav;
 
 // The modes of the bottom axis, in the order of the mode box's items.
@@ -188,6 +190,12 @@ public:
     MainDisplayWindow& tieLinesWindow() { return *tieLineWindow; }
     // The navigation view ("Nav"), which holds the navigation import.
     cleanNav& navigationWindow() { return *navWindow; }
+    // The markers window ("Markers") and the sections window ("Section"). The file's markers
+    // are on the chart from the start, whether their window is shown or not.
+    MarkerForm& markerWindow() { return *marker; }
+    Section& sectionsWindow() { return *sections; }
+    // "Save All" of those windows and Ctrl+S: the whole document through the digitizer's save.
+    bool saveInterpretation();
 
     // The deferred refresh (resizes and mouse pans arm it; it decodes once 500 ms later).
     bool refreshPending() const;
@@ -275,6 +283,10 @@ private:
     void createImageLayers();
     void createDisplayTools();
     void createTieLineWindow();
+    // The sections and markers windows (ordovik_viewer_annotation.cpp).
+    void createAnnotationWindows();
+    void toggleMarkers();
+    void onSectionClickedForMarkers(const ChartMouseEvent& e, const TraceReadout& readout);
     void togglePalette();
     void toggleDigitizer();
     void buildEditMenu(QVBoxLayout* layout);
@@ -354,6 +366,8 @@ private:
     QString statusNote_;
     bool warnedUnreadable_ = false;
     MainDisplayWindow* tieLineWindow = nullptr;
+    Section* sections = nullptr;
+    MarkerForm* marker = nullptr;
     cleanNav* navWindow = nullptr;
     std::array<QPushButton*, viewerButtonCount> buttons_{};
 

@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QSignalBlocker>
 
+#include "gui/annotation/section.h"
 #include "gui/chart/chart.h"
 #include "gui/navigation/clean_nav.h"
 #include "gui/navigation/import_navigation.h"
@@ -186,6 +187,8 @@ void ORDOVIK_viewer::navigationInserted() {
     last_distance_incr = inc.distance;
     if (inc.dropDistances) navigation.nav_distance_along_track.reset();
     onModeChanged(comboBox1->currentIndex());
+    // The sections' entries show distances along the new track.
+    sections->refreshList();
 }
 
 }  // namespace ov
