@@ -25,32 +25,10 @@
 using namespace ov;
 
 using test::lineFile;
+using test::Mouse;
 using test::ShownViewer;
 
 namespace {
-
-// The user's hand on the chart: presses, moves and releases at chart values.
-struct Mouse {
-    ORDOVIK_viewer& v;
-    QWidget* surface() const { return v.chart().mouseSurface(); }
-    QPoint at(double x, double y) const {
-        return QPoint(int(std::lround(v.chart().bottomAxis().valueToPixel(x))),
-                      int(std::lround(v.chart().leftAxis().valueToPixel(y))));
-    }
-    void click(double x, double y) const {
-        QTest::mouseClick(surface(), Qt::LeftButton, Qt::NoModifier, at(x, y));
-    }
-    // Presses at the first point, moves through the others with the button held, releases at
-    // the last one.
-    void drag(const std::vector<std::pair<double, double>>& path) const {
-        QTest::mousePress(surface(), Qt::LeftButton, Qt::NoModifier,
-                          at(path.front().first, path.front().second));
-        for (std::size_t i = 1; i < path.size(); ++i)
-            QTest::mouseMove(surface(), at(path[i].first, path[i].second));
-        QTest::mouseRelease(surface(), Qt::LeftButton, Qt::NoModifier,
-                            at(path.back().first, path.back().second));
-    }
-};
 
 const Picks& picksOf(ORDOVIK_viewer& v, std::size_t horizon) {
     return v.document().horizons().at(horizon).picks;

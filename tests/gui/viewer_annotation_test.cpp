@@ -19,28 +19,10 @@
 using namespace ov;
 
 using test::lineFile;
+using test::Mouse;
 using test::ShownViewer;
 
 namespace {
-
-// The user's hand on the viewer's chart, at chart values.
-struct Mouse {
-    ORDOVIK_viewer& v;
-    QWidget* surface() const { return v.chart().mouseSurface(); }
-    QPoint at(double x, double y) const {
-        return QPoint(int(std::lround(v.chart().bottomAxis().valueToPixel(x))),
-                      int(std::lround(v.chart().leftAxis().valueToPixel(y))));
-    }
-    void click(double x, double y) const {
-        QTest::mouseClick(surface(), Qt::LeftButton, Qt::NoModifier, at(x, y));
-    }
-    void drag(double x0, double y0, double x1, double y1) const {
-        QTest::mousePress(surface(), Qt::LeftButton, Qt::NoModifier, at(x0, y0));
-        QTest::mouseMove(surface(), at((x0 + x1) / 2, (y0 + y1) / 2));
-        QTest::mouseMove(surface(), at(x1, y1));
-        QTest::mouseRelease(surface(), Qt::LeftButton, Qt::NoModifier, at(x1, y1));
-    }
-};
 
 horizongroupPointmarkers marker(double x, double y, const char* comment) {
     horizongroupPointmarkers m;
@@ -150,7 +132,7 @@ TEST(ViewerAnnotation, MarkersClickedOnTheSectionAreSavedReopenedAndUndone) {
         // and one undo takes the whole drag back.
         form.chooseMode(MarkerForm::Mode::Move);
         const bool zoomed = v->chart().isZoomed();
-        mouse.drag(m[1].xtime, m[1].ytime, 450, -40);
+        mouse.drag({{m[1].xtime, m[1].ytime}, {425, -35}, {450, -40}});
         EXPECT_EQ(v->chart().isZoomed(), zoomed);
         EXPECT_NEAR(m[1].xtime, 450, 1);
         EXPECT_NEAR(m[1].ytime, -40, 1);

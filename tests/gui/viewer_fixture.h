@@ -2,11 +2,15 @@
 #include <QFileInfo>
 #include <QSize>
 #include <QTest>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "gui/chart/chart.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
@@ -52,6 +56,29 @@ struct ShownViewer {
         QTRY_VERIFY_WITH_TIMEOUT(!v->refreshPending(), 3000);
     }
     ORDOVIK_viewer* operator->() const { return v.get(); }
+};
+
+// The user's hand on the chart: presses, moves and releases at chart values.
+struct Mouse {
+    ORDOVIK_viewer& v;
+    QWidget* surface() const { return v.chart().mouseSurface(); }
+    QPoint at(double x, double y) const {
+        return QPoint(int(std::lround(v.chart().bottomAxis().valueToPixel(x))),
+                      int(std::lround(v.chart().leftAxis().valueToPixel(y))));
+    }
+    void click(double x, double y) const {
+        QTest::mouseClick(surface(), Qt::LeftButton, Qt::NoModifier, at(x, y));
+    }
+    // Presses at the first point, moves through the others with the button held, releases at
+    // the last one.
+    void drag(const std::vector<std::pair<double, double>>& path) const {
+        QTest::mousePress(surface(), Qt::LeftButton, Qt::NoModifier,
+                          at(path.front().first, path.front().second));
+        for (std::size_t i = 1; i < path.size(); ++i)
+            QTest::mouseMove(surface(), at(path[i].first, path[i].second));
+        QTest::mouseRelease(surface(), Qt::LeftButton, Qt::NoModifier,
+                            at(path.back().first, path.back().second));
+    }
 };
 
 }  // namespace ov::test
