@@ -297,3 +297,38 @@ TEST_F(ChartFixture, PointLabelsAreDrawnTurnedOrWithACalloutAndHideWithTheirSeri
     chart.removeSeries(callouts);
     EXPECT_TRUE(pixelsOf(chart.toImage(), blue).isNull());
 }
+
+TEST_F(ChartFixture, FilledCirclePointersAndCalloutsOnAFramedBox) {
+    const QColor fill(255, 0, 0), box(255, 255, 225);
+    ChartSeries* s = chart.addSeries(SeriesKind::Points, "markers");
+    s->setPointerStyle(PointerStyle::Circle);
+    s->setColor(QColor(153, 0, 0));
+    s->setPointerFill(fill);
+    s->setPointerSize(12);
+    PointLabelStyle style;
+    style.callout = 20;
+    style.calloutHead = 8;
+    style.color = Qt::black;
+    style.background = box;
+    s->setLabelStyle(style);
+    s->setPointLabel(s->add(50, -200), "0:wreck");
+    chart.refresh();
+    const QPointF p(chart.bottomAxis().valueToPixel(50), chart.leftAxis().valueToPixel(-200));
+
+    const QImage image = chart.toImage();
+    // The circle is filled around its point.
+    const QRect f = pixelsOf(image, fill);
+    ASSERT_FALSE(f.isNull());
+    EXPECT_TRUE(f.adjusted(-1, -1, 1, 1).contains(p.toPoint()));
+    EXPECT_LE(f.width(), 13);
+    // The text's box stands above and to the right of the point, clear of the circle.
+    const QRect b = pixelsOf(image, box);
+    ASSERT_FALSE(b.isNull());
+    EXPECT_GT(b.width(), b.height());
+    EXPECT_GT(b.left(), p.x() + 6);
+    EXPECT_LT(b.bottom(), p.y() - 6);
+
+    // Without a fill the circle is hollow.
+    s->setPointerFill(QColor());
+    EXPECT_TRUE(pixelsOf(chart.toImage(), fill).isNull());
+}
