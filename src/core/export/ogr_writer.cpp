@@ -9,6 +9,8 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include "export/staged_files.h"
+
 namespace ov {
 
 namespace {
@@ -95,10 +97,11 @@ Result<std::string> writeOgrDataset(const std::vector<Layer>& layers,
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
     if (!driver) return R::failure(std::string("GDAL has no ") + driverName + " driver");
 
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    if (ec) return R::failure("Cannot replace " + path + ": " + ec.message());
-    GDALDataset* ds = driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    // Written beside the file and renamed over it once whole: an older export stays intact
+    // until then, and an interrupted one leaves nothing under the file's name.
+    StagedFiles staged(file.parent_path().empty() ? "." : file.parent_path());
+    const std::string temp = staged.stage(file.filename().string()).string();
+    GDALDataset* ds = driver->Create(temp.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     if (!ds) return R::failure("Cannot create " + path + QuietErrors::last());
 
     OGRSpatialReference srs;
@@ -169,10 +172,9 @@ Result<std::string> writeOgrDataset(const std::vector<Layer>& layers,
     GDALClose(ds);
     if (CPLGetLastErrorType() >= CE_Failure && failure.empty())
         failure = "Cannot finish " + path + QuietErrors::last();
-    if (!failure.empty()) {
-        std::filesystem::remove(file, ec);
-        return R::failure(failure);
-    }
+    if (!failure.empty()) return R::failure(failure);
+    auto committed = staged.commit();
+    if (!committed) return R::failure(committed.error());
     return path;
 }
 

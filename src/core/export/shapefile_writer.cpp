@@ -6,6 +6,7 @@
 #include <shapefil.h>
 
 #include "export/attribute_text.h"
+#include "export/staged_files.h"
 
 namespace ov {
 
@@ -46,12 +47,18 @@ Result<std::vector<std::string>> writeShapefile(const Layer& layer,
                                                 const std::filesystem::path& directory,
                                                 const std::string& projection) {
     using R = Result<std::vector<std::string>>;
-    const std::filesystem::path base = directory / layer.baseName;
+    // The set is written under temporary names and renamed into place once whole.
+    StagedFiles staged(directory);
+    std::filesystem::path base;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"})
+        base = staged.stage(layer.baseName + ext).replace_extension();
     const std::string b = base.string();
+    // Messages name the files the user will look for, not the temporaries.
+    const std::string shown = (directory / layer.baseName).string();
     std::unique_ptr<SHPInfo, ShpCloser> shp(SHPCreate(b.c_str(), static_cast<int>(layer.geometry)));
-    if (!shp) return R::failure("Cannot create " + b + ".shp");
+    if (!shp) return R::failure("Cannot create " + shown + ".shp");
     std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFCreateEx(b.c_str(), "UTF-8"));
-    if (!dbf) return R::failure("Cannot create " + b + ".dbf");
+    if (!dbf) return R::failure("Cannot create " + shown + ".dbf");
 
     for (const FieldDescription& field : layer.fields) {
         const DBFFieldType type = field.type == 'C'    ? FTString
@@ -59,7 +66,7 @@ Result<std::vector<std::string>> writeShapefile(const Layer& layer,
                                                        : FTInteger;
         const std::string name = field.name.substr(0, dbfNameLength);
         if (DBFAddField(dbf.get(), name.c_str(), type, field.width, field.decimals) < 0)
-            return R::failure("Cannot add the field " + field.name + " to " + b + ".dbf");
+            return R::failure("Cannot add the field " + field.name + " to " + shown + ".dbf");
     }
 
     int record = 0;
@@ -67,11 +74,12 @@ Result<std::vector<std::string>> writeShapefile(const Layer& layer,
         // shapelib takes non-const arrays though it only reads them.
         Feature f = constFeature;
         SHPObject* shape = makeShape(layer, f);
-        if (!shape) return R::failure("Cannot make shape " + std::to_string(record) + " of " + b);
+        if (!shape)
+            return R::failure("Cannot make shape " + std::to_string(record) + " of " + shown);
         const int written = SHPWriteObject(shp.get(), -1, shape);
         SHPDestroyObject(shape);
         if (written < 0)
-            return R::failure("Cannot write shape " + std::to_string(record) + " into " + b +
+            return R::failure("Cannot write shape " + std::to_string(record) + " into " + shown +
                               ".shp");
         for (std::size_t i = 0; i < layer.fields.size() && i < f.attributes.size(); ++i) {
             const FieldDescription& field = layer.fields[i];
@@ -91,14 +99,11 @@ Result<std::vector<std::string>> writeShapefile(const Layer& layer,
     shp.reset();
     dbf.reset();
 
-    std::vector<std::string> files = {b + ".shp", b + ".shx", b + ".dbf"};
-    if (std::filesystem::exists(b + ".cpg")) files.push_back(b + ".cpg");
     std::ofstream prj(b + ".prj", std::ios::binary | std::ios::trunc);
     prj << projection;
     prj.close();
-    if (!prj) return R::failure("Cannot write " + b + ".prj");
-    files.push_back(b + ".prj");
-    return files;
+    if (!prj) return R::failure("Cannot write " + shown + ".prj");
+    return staged.commit();
 }
 
 }  // namespace ov
