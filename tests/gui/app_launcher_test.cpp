@@ -84,7 +84,7 @@ TEST(Launcher, ShowsEveryControlWithItsCaptionAndInitialText) {
     EXPECT_EQ(w.buttonCaption(B::ViewAll), "View All");
     EXPECT_EQ(w.buttonCaption(B::ExportNavShp), "Export Nav Shp");
     EXPECT_EQ(w.buttonCaption(B::ExportSnapshots), "Export SShots");
-    EXPECT_FALSE(w.isButtonEnabled(B::ExportNavShp));  // until the export window exists
+    EXPECT_TRUE(w.isButtonEnabled(B::ExportNavShp));
     EXPECT_TRUE(w.isButtonEnabled(B::ExportSnapshots));
     using F = LauncherField;
     const std::vector<std::tuple<F, const char*, const char*>> fields = {

@@ -95,6 +95,7 @@ void Form1::buildControls() {
     connect(button_clear_list, &QPushButton::clicked, this, &Form1::onClearList);
     connect(button1, &QPushButton::clicked, this, &Form1::onViewAll);
     connect(button2, &QPushButton::clicked, this, &Form1::onExportSnapshots);
+    connect(button_export_all, &QPushButton::clicked, this, &Form1::onExportNavShp);
     connect(listBox_input_files, &QListWidget::itemClicked, this, &Form1::onListClicked);
     connect(listBox_input_files, &QListWidget::itemDoubleClicked, this,
             &Form1::onListDoubleClicked);
@@ -129,10 +130,6 @@ QLayout* Form1::buildButtons() {
     button2 = addButton(row2, "button2", "Export SShots");
     buttons->addLayout(row1, 0, 0);
     buttons->addLayout(row2, 1, 0);
-    // The navigation shapefile export arrives with the export window; until then the button
-    // is shown but cannot be used.
-    button_export_all->setEnabled(false);
-    button_export_all->setToolTip(QStringLiteral("Not available in this version"));
     return buttons;
 }
 
@@ -455,6 +452,18 @@ void Form1::onListDoubleClicked() {
 }
 
 void Form1::onExportSnapshots() { runExportSnapshots(*this, listedFiles()); }
+
+void Form1::onExportNavShp() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Export All to Shape Files"));
+    if (folder.isEmpty()) return;
+    exportNavShp(folder);
+}
+
+NavExportOutcome Form1::exportNavShp(const QString& folder) {
+    // The files go into the folder; the program's working directory stays where it was.
+    return runExportNavShp(*this, listedFiles(), folder, zoneQuestion_, unattended_);
+}
 
 void Form1::closeEvent(QCloseEvent* e) {
     // Closing the launcher ends the program, viewers included; a viewer whose user keeps its

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "common/status.h"
+#include "gui/app/nav_export_batch.h"
 #include "model/jpeg2000_segy.h"
 
 class QLabel;
@@ -86,6 +87,12 @@ public:
     QString updateStatusText() const;
     QColor updateStatusColor() const;
 
+    // "Export Nav Shp" once its folder chooser has answered: the navigation layer of every
+    // listed file into `folder`, then the message of what was written and what failed.
+    NavExportOutcome exportNavShp(const QString& folder);
+    // Who answers the batch's zone question; the zone prompt unless replaced.
+    void setZoneQuestion(ZoneQuestion question) { zoneQuestion_ = std::move(question); }
+
     // The header record of the file last summarised, and whether the last file tested was a
     // JP2 file (Ordovik or not).
     const JPEG2000_SEGY& record() const { return jp2; }
@@ -117,6 +124,7 @@ private:
     void onClearList();
     void onViewAll();
     void onExportSnapshots();
+    void onExportNavShp();
     void onListClicked();
     void onListDoubleClicked();
     // Plain JP2 file to the registration tool; false when the tool is missing (after the
@@ -144,6 +152,7 @@ private:
     bool is_jp2 = false;
     QString file_problem;
 
+    ZoneQuestion zoneQuestion_ = askZoneWithPrompt;
     QSettings* settings_ = nullptr;
     std::unique_ptr<QSettings> ownSettings_;
     QThread* cleanup_ = nullptr;
