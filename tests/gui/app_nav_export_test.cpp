@@ -6,6 +6,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -128,9 +129,11 @@ TEST_F(NavExport, GoodLinesAreWrittenAndAnUnreadableOneIsListedWithItsReason) {
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(messages.captions[0], "Export Nav Shp");
     const QString said = messages.texts[0];
-    EXPECT_TRUE(said.startsWith("Written:")) << said.toStdString();
-    EXPECT_TRUE(said.contains(shapes("a") + ".shp"));
-    EXPECT_TRUE(said.contains(shapes("c") + ".dbf"));
+    EXPECT_TRUE(said.startsWith("Written into " + out_ +
+                                ":\n"
+                                "  a_nav.shp, .shx, .dbf, .cpg, .prj\n"
+                                "  c_nav.shp, .shx, .dbf, .cpg, .prj\n"))
+        << said.toStdString();
     EXPECT_TRUE(said.contains("Not exported:\n  " + outcome.failed[0]));
 }
 
@@ -219,7 +222,7 @@ TEST_F(NavExport, ACancelledZoneQuestionStopsAtThatLineAndKeepsWhatWasWritten) {
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].contains("no UTM zone was given for p1.jp2"))
         << messages.texts[0].toStdString();
-    EXPECT_TRUE(messages.texts[0].contains(shapes("geo") + ".shp"));
+    EXPECT_TRUE(messages.texts[0].contains("\n  geo_nav.shp, .shx, .dbf, .cpg, .prj"));
 }
 
 // "Continue" with the zone left at 0: the line is written without a coordinate system, that is
@@ -241,7 +244,7 @@ TEST_F(NavExport, AZoneLeftAtZeroIsAskedAgainAndTheLinesAreSaidToLackACoordinate
     EXPECT_TRUE(messages.texts[0].contains("Notes:\n  " + outcome.notes[0]));
 }
 
-// The prompt the batch asks with: "Continue" answers the zone; Escape, or cancelling the batch
+// The prompt the batch asks with: "Continue" or Return answers the zone; Escape, or cancelling the batch
 // while it is up, answers none.
 TEST(NavExportZonePrompt, ContinueAnswersTheZoneAndEscapeOrCancellingTheBatchAnswersNone) {
     QProgressDialog progress("Export Nav Shp", "Cancel", 0, 3);
@@ -258,6 +261,13 @@ TEST(NavExportZonePrompt, ContinueAnswersTheZoneAndEscapeOrCancellingTheBatchAns
         p.pressContinue();
     });
     EXPECT_EQ(askZoneWithPrompt(&progress), std::optional<int>(-20));
+    whenShown([](UserSetUTM& p) {
+        QSpinBox* field = p.findChild<QSpinBox*>();
+        ASSERT_TRUE(field);
+        QTest::keyClicks(field, "-3");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_EQ(askZoneWithPrompt(&progress), std::optional<int>(-3));
     whenShown([](UserSetUTM& p) {
         p.setZone(31);
         QTest::keyClick(&p, Qt::Key_Escape);

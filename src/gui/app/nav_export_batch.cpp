@@ -35,17 +35,33 @@ std::optional<int> askZoneWithPrompt(QWidget* parent) {
     UserSetUTM prompt(parent);
     bool continued = false;
     QObject::connect(&prompt, &UserSetUTM::continued, [&continued] { continued = true; });
-    // Escape, wherever the focus is inside the prompt, withdraws it as it does a dialog.
-    struct EscapeHides : QObject {
+    // Keys as in a dialog: Escape, wherever the focus is, withdraws the prompt; Return that
+    // no control took (the zone field passes it on) continues.
+    struct DialogKeys : QObject {
+        UserSetUTM& prompt;
+        explicit DialogKeys(UserSetUTM& p) : prompt(p) {}
         bool eventFilter(QObject* watched, QEvent* e) override {
             auto* key = e->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(e) : nullptr;
-            if (!key || key->key() != Qt::Key_Escape) return false;
-            static_cast<QWidget*>(watched)->window()->hide();
-            return true;
+            if (!key) return false;
+            if (key->key() == Qt::Key_Escape) {
+                prompt.hide();
+                return true;
+            }
+            if (watched == &prompt &&
+                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                prompt.pressContinue();
+                return true;
+            }
+            return false;
         }
-    } escape;
-    prompt.installEventFilter(&escape);
-    for (QWidget* child : prompt.findChildren<QWidget*>()) child->installEventFilter(&escape);
+    } keys(prompt);
+    prompt.installEventFilter(&keys);
+    for (QWidget* child : prompt.findChildren<QWidget*>()) child->installEventFilter(&keys);
+    // Over the progress dialog, where the user is looking.
+    if (parent) {
+        prompt.adjustSize();
+        prompt.move(parent->frameGeometry().center() - prompt.rect().center());
+    }
     if (auto* progress = qobject_cast<QProgressDialog*>(parent))
         QObject::connect(progress, &QProgressDialog::canceled, &prompt, &QWidget::hide);
     const int zone = prompt.askZone();
@@ -55,8 +71,24 @@ std::optional<int> askZoneWithPrompt(QWidget* parent) {
 
 QString NavExportOutcome::message() const {
     QString text;
-    if (written.isEmpty()) text = QStringLiteral("Nothing was written.");
-    else text = QStringLiteral("Written:") + lines(written);
+    if (written.isEmpty()) {
+        text = QStringLiteral("Nothing was written.");
+    } else {
+        // One line per layer: its folder once, then the files of each base name.
+        const QString folder = QFileInfo(written.front()).absolutePath();
+        QStringList layers;
+        QString base;
+        for (const QString& file : written) {
+            const QFileInfo info(file);
+            if (info.completeBaseName() != base) {
+                base = info.completeBaseName();
+                layers << info.fileName();
+            } else {
+                layers.back() += QStringLiteral(", .") + info.suffix();
+            }
+        }
+        text = QStringLiteral("Written into ") + folder + QStringLiteral(":") + lines(layers);
+    }
     if (!notes.isEmpty()) text += QStringLiteral("\n\nNotes:") + lines(notes);
     if (!failed.isEmpty()) text += QStringLiteral("\n\nNot exported:") + lines(failed);
     if (!stoppedBecause.isEmpty()) {
@@ -112,7 +144,9 @@ NavExportOutcome runExportNavShp(Form1& launcher, const QStringList& files, cons
 
         auto opened = ORDOVIK_viewer::open(path);
         if (!opened) {
-            outcome.failed << path + QStringLiteral(": ") + QString::fromStdString(opened.error());
+            // The reader's message names the file already.
+            const QString why = QString::fromStdString(opened.error());
+            outcome.failed << (why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
             progress.setValue(k + 1);
             continue;
         }
