@@ -57,10 +57,11 @@ std::optional<int> askZoneWithPrompt(QWidget* parent) {
     } keys(prompt);
     prompt.installEventFilter(&keys);
     for (QWidget* child : prompt.findChildren<QWidget*>()) child->installEventFilter(&keys);
-    // Over the progress dialog, where the user is looking.
+    // Just below the progress dialog, whose label names the line the zone is for.
     if (parent) {
         prompt.adjustSize();
-        prompt.move(parent->frameGeometry().center() - prompt.rect().center());
+        const QRect p = parent->frameGeometry();
+        prompt.move(p.center().x() - prompt.width() / 2, p.bottom() + 8);
     }
     if (auto* progress = qobject_cast<QProgressDialog*>(parent))
         QObject::connect(progress, &QProgressDialog::canceled, &prompt, &QWidget::hide);
