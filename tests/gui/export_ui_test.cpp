@@ -66,10 +66,13 @@ TEST(ExportUI, ExportWritesIntoTheChosenFolderAndListsTheFilesWithoutMovingThePr
     EXPECT_FALSE(report.failed);
     ASSERT_EQ(report.written.size(), 10u);  // navigation and horizons
     ASSERT_EQ(catcher.texts.size(), 1);
-    for (const std::string& f : report.written) {
-        EXPECT_TRUE(fs::exists(f)) << f;
-        EXPECT_TRUE(catcher.texts[0].contains(QString::fromStdString(f)));
-    }
+    for (const std::string& f : report.written) EXPECT_TRUE(fs::exists(f)) << f;
+    // The folder once, each layer on a line of its own.
+    EXPECT_EQ(catcher.texts[0], "Written into " + QString::fromStdString(dir) +
+                                    ":\n"
+                                    "  line_2011_nav.shp, .shx, .dbf, .cpg, .prj\n"
+                                    "  line_2011_hor.shp, .shx, .dbf, .cpg, .prj")
+        << catcher.texts[0].toStdString();
 
     window.chooseDatum(true, "nothing");
     const ExportReport refused = window.pressExport();

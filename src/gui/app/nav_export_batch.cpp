@@ -12,6 +12,7 @@
 #include "common/rounding.h"
 #include "gui/app/form1.h"
 #include "gui/export/export_ui.h"
+#include "gui/export/written_files.h"
 #include "gui/navigation/user_set_utm.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "navigation/navigation_store.h"
@@ -71,25 +72,7 @@ std::optional<int> askZoneWithPrompt(QWidget* parent) {
 }
 
 QString NavExportOutcome::message() const {
-    QString text;
-    if (written.isEmpty()) {
-        text = QStringLiteral("Nothing was written.");
-    } else {
-        // One line per layer: its folder once, then the files of each base name.
-        const QString folder = QFileInfo(written.front()).absolutePath();
-        QStringList layers;
-        QString base;
-        for (const QString& file : written) {
-            const QFileInfo info(file);
-            if (info.completeBaseName() != base) {
-                base = info.completeBaseName();
-                layers << info.fileName();
-            } else {
-                layers.back() += QStringLiteral(", .") + info.suffix();
-            }
-        }
-        text = QStringLiteral("Written into ") + folder + QStringLiteral(":") + lines(layers);
-    }
+    QString text = writtenFilesText(written);
     if (!notes.isEmpty()) text += QStringLiteral("\n\nNotes:") + lines(notes);
     if (!failed.isEmpty()) text += QStringLiteral("\n\nNot exported:") + lines(failed);
     if (!stoppedBecause.isEmpty()) {

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "gui/export/written_files.h"
 #include "navigation/navigation_store.h"
 
 namespace ov {
@@ -263,10 +264,9 @@ ExportReport ExportUI::pressExport() {
     const ExportReport report = exportLayers(store_, group, path_.toStdString(), settings());
     if (!report.sideScanDatum.empty())
         chooseDatum(true, QString::fromStdString(report.sideScanDatum));
-    QStringList lines;
-    if (report.written.empty()) lines << "Nothing was written.";
-    else lines << "Written:";
-    for (const std::string& f : report.written) lines << QString::fromStdString(f);
+    QStringList files;
+    for (const std::string& f : report.written) files << QString::fromStdString(f);
+    QStringList lines = {writtenFilesText(files)};
     if (!report.messages.empty()) lines << "";
     for (const std::string& m : report.messages) lines << QString::fromStdString(m);
     if (report.failed) QMessageBox::warning(this, windowTitle(), lines.join('\n'));
