@@ -192,25 +192,33 @@ protected:
         return WIFSIGNALED(status);
     }
 
-    // Time of an uninterrupted write, and of its part from the journal on.
+    // Time of an uninterrupted write, and of its part from the journal on. How long the
+    // journal lay beside the file goes to journalLife_: the end of a run (under the sanitizers,
+    // the leak check) can take far longer than the journal lives.
     std::pair<Clock::duration, Clock::duration> timeWrite(int doc) {
         const auto start = Clock::now();
         const pid_t pid = spawnQuiet({"xml", path_, "hxml", "--write", docPaths_[doc]});
         const std::string journal = RollbackJournal::pathFor(path_);
-        auto journalSeen = Clock::time_point{};
+        auto journalSeen = Clock::time_point{}, journalGone = Clock::time_point{};
         int status = 0;
         while (::waitpid(pid, &status, WNOHANG) != pid) {
-            if (journalSeen == Clock::time_point{} && fs::exists(journal))
-                journalSeen = Clock::now();
+            const bool exists = fs::exists(journal);
+            if (journalSeen == Clock::time_point{} && exists) journalSeen = Clock::now();
+            if (journalSeen != Clock::time_point{} && journalGone == Clock::time_point{} &&
+                !exists)
+                journalGone = Clock::now();
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
         const auto end = Clock::now();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        return {end - start, end - (journalSeen == Clock::time_point{} ? end : journalSeen)};
+        if (journalSeen == Clock::time_point{}) journalSeen = end;
+        journalLife_ = (journalGone == Clock::time_point{} ? end : journalGone) - journalSeen;
+        return {end - start, end - journalSeen};
     }
 
     std::string dir_, path_, prefix_, mountDir_;
     std::size_t hxmlAt_ = 0;
+    Clock::duration journalLife_{};
     bool mounted_ = false;
     horizontoplevel docs_[2];
     std::string docPaths_[2];
@@ -319,12 +327,13 @@ TEST_F(SaveKill, AWriteThatCannotFitOnTheDiskIsRefusedAndLeavesTheOldInterpretat
 TEST_F(SaveKill, AReadOnlyFileRefusesTheWriteAndReadsAsTheOldOneEvenWithAJournalLeftBehind) {
     makeLine(dir_ + "/line.jp2");
     // A write killed while its journal is beside the file.
-    const auto [whole, tail] = timeWrite(1);
+    timeWrite(1);
     timeWrite(0);
+    const Clock::duration journalLife = journalLife_;
     bool leftJournal = false;
     for (int attempt = 0; attempt < 200 && !leftJournal; ++attempt) {
-        leftJournal =
-            writeAndKill(1, tail / 2, true) && fs::exists(RollbackJournal::pathFor(path_));
+        leftJournal = writeAndKill(1, journalLife / 2, true) &&
+                      fs::exists(RollbackJournal::pathFor(path_));
         if (!leftJournal && check("after a kill that left no journal") != 0) {
             ASSERT_EQ(write(0).status, 0);
         }
