@@ -4,7 +4,9 @@
 #   ./test.sh --sanitize   AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (no
 #                          benchmarks); any finding ends the program that made it and fails its test
 # Environment: BUILD_DIR (build folder), JOBS (parallel jobs; default: the CPUs this may use),
-# ORDOVIK_WERROR=ON|OFF|AUTO (default AUTO: warnings are errors with GCC 12, the compiler of CI).
+# ORDOVIK_WERROR=ON|OFF|AUTO (default AUTO: warnings are errors with GCC 12, the compiler of CI),
+# ORDOVIK_DEBUG_INFO=OFF (the plain build without debug information: same code and warnings,
+# about a third less compile time; CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")"
 sanitize=0
@@ -25,6 +27,10 @@ if [ $sanitize -eq 1 ]; then
 else
   BUILD=${BUILD_DIR:-build}
   config+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  # Given every time: the build folder's cache keeps what the last run chose.
+  flags="-O2 -g -DNDEBUG"
+  [ "${ORDOVIK_DEBUG_INFO:-ON}" = OFF ] && flags="-O2 -DNDEBUG"
+  config+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$flags")
 fi
 cmake -S . -B "$BUILD" "${config[@]}" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
