@@ -65,7 +65,7 @@ const pugi::xml_document& dom() {
 
 std::size_t loadRecord() {
     auto text = ov::gzipDecompress(payload());
-    auto r = ov::fromXmlDocumentInPlace<ov::JPEG2000_SEGY>(*text);
+    auto r = ov::fromXmlDocument<ov::JPEG2000_SEGY>(*text);
     if (!r) std::abort();
     return r->FileInfo->input_file_contents->segy_contents->binary_trace.size();
 }
@@ -138,7 +138,7 @@ double bytesPerTraceHeader() {
     malloc_trim(0);
     const std::size_t before = mallinfo2().uordblks;
     auto text = ov::gzipDecompress(payload());
-    auto r = ov::fromXmlDocumentInPlace<ov::JPEG2000_SEGY>(*text);
+    auto r = ov::fromXmlDocument<ov::JPEG2000_SEGY>(*text);
     std::string().swap(*text);
     const std::size_t after = mallinfo2().uordblks;
     const auto n = r->FileInfo->input_file_contents->segy_contents->binary_trace.size();

@@ -43,7 +43,7 @@ int writeInterpretation(const std::string& path, const std::string& documentPath
         if (!inflated) return fail(documentPath + ": " + inflated.error() + unchanged);
         text = std::move(*inflated);
     }
-    auto record = fromXmlDocumentInPlace<horizontoplevel>(text);
+    auto record = fromXmlDocument<horizontoplevel>(text);
     if (!record)
         return fail(documentPath + " is not an interpretation document: " + record.error() +
                     unchanged);

@@ -1,7 +1,10 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -40,5 +43,31 @@ HeaderBoxSearch findHeaderBox(JPEG2000_Manage& walker, const std::string& path);
 // The same, for callers that read the record again after a first reading has said its
 // warnings.
 Result<JPEG2000_SEGY> readHeaderRecord(const std::string& path);
+// The same, abandoned ("PATH: the sxml box cannot be read: the reading was cancelled") once
+// `cancel` is set from another thread.
+Result<JPEG2000_SEGY> readHeaderRecord(const std::string& path, const std::atomic<bool>* cancel);
+
+// The head of the header record: what its document holds before trace header number `traces`
+// (file info, compression parameters and bounding box, textual and binary file header: every
+// document the program writes has them first), read without going further. A line of 200,000
+// traces opens its head in milliseconds. Damage further on in the document is not seen.
+struct HeaderRecordHead {
+    JPEG2000_SEGY record;
+    bool whole = false;  // the document ended first: `record` is the whole header record
+    // Paths ("FileInfo/bounding_box") of the single-valued fields met before the reading stopped.
+    std::vector<std::string> seenFields;
+
+    // Whether the head holds these fields as the whole record does: nothing was left out, or
+    // each was met before the reading stopped (a field written after the trace headers, or not
+    // at all, is not known to be absent).
+    bool holds(std::initializer_list<std::string_view> fields) const;
+};
+Result<HeaderRecordHead> readHeaderRecordHead(const std::string& path, std::size_t traces = 0);
+
+// The header record as far as the given fields go: the head when it holds them (with `traces`
+// trace headers), the whole record otherwise. Texts as readHeaderRecord's.
+Result<JPEG2000_SEGY> readHeaderRecordFor(const std::string& path,
+                                          std::initializer_list<std::string_view> fields,
+                                          std::size_t traces = 0);
 
 }  // namespace ov

@@ -12,47 +12,47 @@ struct DocumentRoot<horizontoplevel> {
 };
 
 template <>
-const RecordTable<horizontoplevel>& tableOf<horizontoplevel>();
+const RecordTable& tableOf<horizontoplevel>();
 template <>
-const RecordTable<horizongroup>& tableOf<horizongroup>();
+const RecordTable& tableOf<horizongroup>();
 template <>
-const RecordTable<horizon>& tableOf<horizon>();
+const RecordTable& tableOf<horizon>();
 template <>
-const RecordTable<horizonpick>& tableOf<horizonpick>();
+const RecordTable& tableOf<horizonpick>();
 template <>
-const RecordTable<horizongroupPointmarkers>& tableOf<horizongroupPointmarkers>();
+const RecordTable& tableOf<horizongroupPointmarkers>();
 template <>
-const RecordTable<horizongroupPointmarkersMarker>& tableOf<horizongroupPointmarkersMarker>();
+const RecordTable& tableOf<horizongroupPointmarkersMarker>();
 template <>
-const RecordTable<horizongroupFramedescription>& tableOf<horizongroupFramedescription>();
+const RecordTable& tableOf<horizongroupFramedescription>();
 template <>
-const RecordTable<tieLines>& tableOf<tieLines>();
+const RecordTable& tableOf<tieLines>();
 template <>
-const RecordTable<tieLinesIntersectinglines>& tableOf<tieLinesIntersectinglines>();
+const RecordTable& tableOf<tieLinesIntersectinglines>();
 template <>
-const RecordTable<tieLinesIntersectinglinesLineintercepts>&
+const RecordTable&
 tableOf<tieLinesIntersectinglinesLineintercepts>();
 template <>
-const RecordTable<markers0>& tableOf<markers0>();
+const RecordTable& tableOf<markers0>();
 template <>
-const RecordTable<tieLinesCoincidentlines>& tableOf<tieLinesCoincidentlines>();
+const RecordTable& tableOf<tieLinesCoincidentlines>();
 template <>
-const RecordTable<tieLinesCoincidentlinesHorizons>& tableOf<tieLinesCoincidentlinesHorizons>();
+const RecordTable& tableOf<tieLinesCoincidentlinesHorizons>();
 template <>
-const RecordTable<tieLinesCoincidentlinesHorizonsVertices>&
+const RecordTable&
 tableOf<tieLinesCoincidentlinesHorizonsVertices>();
 
 template <>
-const RecordTable<horizontoplevel>& tableOf<horizontoplevel>() {
+const RecordTable& tableOf<horizontoplevel>() {
     using R = horizontoplevel;
-    static const auto t = makeTable<R>({records<&R::group>("group")});
+    static const auto t = makeTable({records<&R::group>("group")});
     return t;
 }
 
 template <>
-const RecordTable<horizongroup>& tableOf<horizongroup>() {
+const RecordTable& tableOf<horizongroup>() {
     using R = horizongroup;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         record<&R::tieline>("tieline"),
         text<&R::version>("version"),
         records<&R::framedescription>("frame_x0020_description"),
@@ -65,9 +65,9 @@ const RecordTable<horizongroup>& tableOf<horizongroup>() {
 }
 
 template <>
-const RecordTable<horizon>& tableOf<horizon>() {
+const RecordTable& tableOf<horizon>() {
     using R = horizon;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         text<&R::mapper>("mapper"),
         value<&R::datemodified>("date_x0020_modified"),
         optionalValue<&R::datecreated>("date_x0020_created", OV_SPECIFIED(R, datecreated)),
@@ -80,9 +80,9 @@ const RecordTable<horizon>& tableOf<horizon>() {
 }
 
 template <>
-const RecordTable<horizonpick>& tableOf<horizonpick>() {
+const RecordTable& tableOf<horizonpick>() {
     using R = horizonpick;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         valueWithDefault<&R::line_break>("line_break", 0),
         value<&R::y>("y"),
         value<&R::x>("x"),
@@ -91,9 +91,9 @@ const RecordTable<horizonpick>& tableOf<horizonpick>() {
 }
 
 template <>
-const RecordTable<horizongroupPointmarkers>& tableOf<horizongroupPointmarkers>() {
+const RecordTable& tableOf<horizongroupPointmarkers>() {
     using R = horizongroupPointmarkers;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         optionalValue<&R::lon>("lon", OV_SPECIFIED(R, lon)),
         optionalValue<&R::lat>("lat", OV_SPECIFIED(R, lat)),
         record<&R::marker>("marker"),
@@ -106,9 +106,9 @@ const RecordTable<horizongroupPointmarkers>& tableOf<horizongroupPointmarkers>()
 }
 
 template <>
-const RecordTable<horizongroupPointmarkersMarker>& tableOf<horizongroupPointmarkersMarker>() {
+const RecordTable& tableOf<horizongroupPointmarkersMarker>() {
     using R = horizongroupPointmarkersMarker;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         text<&R::type>("type"),
         value<&R::color>("color"),
         value<&R::size>("size"),
@@ -117,9 +117,9 @@ const RecordTable<horizongroupPointmarkersMarker>& tableOf<horizongroupPointmark
 }
 
 template <>
-const RecordTable<horizongroupFramedescription>& tableOf<horizongroupFramedescription>() {
+const RecordTable& tableOf<horizongroupFramedescription>() {
     using R = horizongroupFramedescription;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         text<&R::description>("description"),
         text<&R::lastauthor>("last_x0020_author"),
         value<&R::lastdatemodified>("last_x0020_date_x0020_modified"),
@@ -134,9 +134,9 @@ const RecordTable<horizongroupFramedescription>& tableOf<horizongroupFramedescri
 }
 
 template <>
-const RecordTable<tieLines>& tableOf<tieLines>() {
+const RecordTable& tableOf<tieLines>() {
     using R = tieLines;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         text<&R::filename>("filename"),
         records<&R::intersectinglines>("intersecting_x0020_lines"),
         records<&R::coincidentlines>("coincident_x0020_lines"),
@@ -146,9 +146,9 @@ const RecordTable<tieLines>& tableOf<tieLines>() {
 }
 
 template <>
-const RecordTable<tieLinesIntersectinglines>& tableOf<tieLinesIntersectinglines>() {
+const RecordTable& tableOf<tieLinesIntersectinglines>() {
     using R = tieLinesIntersectinglines;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         records<&R::lineintercepts>("line_x0020_intercepts"),
         text<&R::filename>("filename"),
     });
@@ -156,10 +156,10 @@ const RecordTable<tieLinesIntersectinglines>& tableOf<tieLinesIntersectinglines>
 }
 
 template <>
-const RecordTable<tieLinesIntersectinglinesLineintercepts>&
+const RecordTable&
 tableOf<tieLinesIntersectinglinesLineintercepts>() {
     using R = tieLinesIntersectinglinesLineintercepts;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         value<&R::y>("y"),
         value<&R::x>("x"),
         value<&R::tracenumberline>("trace_x0020_number_x0020_line"),
@@ -170,9 +170,9 @@ tableOf<tieLinesIntersectinglinesLineintercepts>() {
 }
 
 template <>
-const RecordTable<markers0>& tableOf<markers0>() {
+const RecordTable& tableOf<markers0>() {
     using R = markers0;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         value<&R::showsymbol>("show_x0020_symbol"),
         text<&R::symbolcolor>("symbol_x0020_color"),
         text<&R::symbolsize>("symbol_x0020_size"),
@@ -184,9 +184,9 @@ const RecordTable<markers0>& tableOf<markers0>() {
 }
 
 template <>
-const RecordTable<tieLinesCoincidentlines>& tableOf<tieLinesCoincidentlines>() {
+const RecordTable& tableOf<tieLinesCoincidentlines>() {
     using R = tieLinesCoincidentlines;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         records<&R::horizons>("horizons"),
         text<&R::filename>("filename"),
     });
@@ -194,9 +194,9 @@ const RecordTable<tieLinesCoincidentlines>& tableOf<tieLinesCoincidentlines>() {
 }
 
 template <>
-const RecordTable<tieLinesCoincidentlinesHorizons>& tableOf<tieLinesCoincidentlinesHorizons>() {
+const RecordTable& tableOf<tieLinesCoincidentlinesHorizons>() {
     using R = tieLinesCoincidentlinesHorizons;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         records<&R::vertices>("vertices"),
         text<&R::label>("label"),
     });
@@ -204,10 +204,10 @@ const RecordTable<tieLinesCoincidentlinesHorizons>& tableOf<tieLinesCoincidentli
 }
 
 template <>
-const RecordTable<tieLinesCoincidentlinesHorizonsVertices>&
+const RecordTable&
 tableOf<tieLinesCoincidentlinesHorizonsVertices>() {
     using R = tieLinesCoincidentlinesHorizonsVertices;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         value<&R::y>("y"),
         value<&R::x>("x"),
     });

@@ -12,43 +12,43 @@ struct DocumentRoot<JPEG2000_SEGY> {
 };
 
 template <>
-const RecordTable<JPEG2000_SEGY>& tableOf<JPEG2000_SEGY>();
+const RecordTable& tableOf<JPEG2000_SEGY>();
 template <>
-const RecordTable<JPEG2000_SEGYFileInfo>& tableOf<JPEG2000_SEGYFileInfo>();
+const RecordTable& tableOf<JPEG2000_SEGYFileInfo>();
 template <>
-const RecordTable<JPEG2000CompressionParameters>& tableOf<JPEG2000CompressionParameters>();
+const RecordTable& tableOf<JPEG2000CompressionParameters>();
 template <>
-const RecordTable<BoundingBox>& tableOf<BoundingBox>();
+const RecordTable& tableOf<BoundingBox>();
 template <>
-const RecordTable<FileContents>& tableOf<FileContents>();
+const RecordTable& tableOf<FileContents>();
 template <>
-const RecordTable<SegyContents>& tableOf<SegyContents>();
+const RecordTable& tableOf<SegyContents>();
 template <>
-const RecordTable<FileContentsXtf_contents>& tableOf<FileContentsXtf_contents>();
+const RecordTable& tableOf<FileContentsXtf_contents>();
 template <>
-const RecordTable<FileContentsGsf_contents>& tableOf<FileContentsGsf_contents>();
+const RecordTable& tableOf<FileContentsGsf_contents>();
 template <>
-const RecordTable<TextualFileHeader>& tableOf<TextualFileHeader>();
+const RecordTable& tableOf<TextualFileHeader>();
 template <>
-const RecordTable<TextualFileHeaderText>& tableOf<TextualFileHeaderText>();
+const RecordTable& tableOf<TextualFileHeaderText>();
 template <>
-const RecordTable<NAPMetadataProfile>& tableOf<NAPMetadataProfile>();
+const RecordTable& tableOf<NAPMetadataProfile>();
 template <>
-const RecordTable<BinaryFileHeader>& tableOf<BinaryFileHeader>();
+const RecordTable& tableOf<BinaryFileHeader>();
 template <>
-const RecordTable<BinaryTrace>& tableOf<BinaryTrace>();
+const RecordTable& tableOf<BinaryTrace>();
 
 template <>
-const RecordTable<JPEG2000_SEGY>& tableOf<JPEG2000_SEGY>() {
+const RecordTable& tableOf<JPEG2000_SEGY>() {
     using R = JPEG2000_SEGY;
-    static const auto t = makeTable<R>({record<&R::FileInfo>("FileInfo")});
+    static const auto t = makeTable({record<&R::FileInfo>("FileInfo")});
     return t;
 }
 
 template <>
-const RecordTable<JPEG2000_SEGYFileInfo>& tableOf<JPEG2000_SEGYFileInfo>() {
+const RecordTable& tableOf<JPEG2000_SEGYFileInfo>() {
     using R = JPEG2000_SEGYFileInfo;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         text<&R::file_name>("file_name"),
         text<&R::instrument_type>("instrument_type"),
         text<&R::instrument_comments>("instrument_comments"),
@@ -69,9 +69,9 @@ const RecordTable<JPEG2000_SEGYFileInfo>& tableOf<JPEG2000_SEGYFileInfo>() {
 }
 
 template <>
-const RecordTable<JPEG2000CompressionParameters>& tableOf<JPEG2000CompressionParameters>() {
+const RecordTable& tableOf<JPEG2000CompressionParameters>() {
     using R = JPEG2000CompressionParameters;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         value<&R::transform_offset>("transform_offset"),
         value<&R::transform_gain>("transform_gain"),
         value<&R::transform_function>("transform_function"),
@@ -89,9 +89,9 @@ const RecordTable<JPEG2000CompressionParameters>& tableOf<JPEG2000CompressionPar
 }
 
 template <>
-const RecordTable<BoundingBox>& tableOf<BoundingBox>() {
+const RecordTable& tableOf<BoundingBox>() {
     using R = BoundingBox;
-    static const auto t = makeTable<R>(
+    static const auto t = makeTable(
         {
             value<&R::starttime>("start_x0020_time"),
             value<&R::endtime>("end_x0020_time"),
@@ -111,9 +111,9 @@ const RecordTable<BoundingBox>& tableOf<BoundingBox>() {
 }
 
 template <>
-const RecordTable<FileContents>& tableOf<FileContents>() {
+const RecordTable& tableOf<FileContents>() {
     using R = FileContents;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         text<&R::file_type>("file_type"),
         record<&R::segy_contents>("segy_contents"),
         record<&R::xtf_contents>("xtf_contents"),
@@ -123,24 +123,24 @@ const RecordTable<FileContents>& tableOf<FileContents>() {
 }
 
 template <>
-const RecordTable<FileContentsXtf_contents>& tableOf<FileContentsXtf_contents>() {
-    static const auto t = makeTable<FileContentsXtf_contents>({});
+const RecordTable& tableOf<FileContentsXtf_contents>() {
+    static const auto t = makeTable({});
     return t;
 }
 
 template <>
-const RecordTable<FileContentsGsf_contents>& tableOf<FileContentsGsf_contents>() {
-    static const auto t = makeTable<FileContentsGsf_contents>({});
+const RecordTable& tableOf<FileContentsGsf_contents>() {
+    static const auto t = makeTable({});
     return t;
 }
 
 template <>
-const RecordTable<SegyContents>& tableOf<SegyContents>() {
+const RecordTable& tableOf<SegyContents>() {
     using R = SegyContents;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         record<&R::text_file_header>("text_file_header"),
         record<&R::binary_file_header>("binary_file_header"),
-        records<&R::binary_trace>("binary_trace"),
+        records<&R::binary_trace>("binary_trace").oneItemPerColumn(),
         valueWithDefault<&R::original_trace_converted_to_envelope>(
             "original_trace_converted_to_envelope", 0),
         valueWithDefault<&R::envelope_exponent>("envelope_exponent", 1),
@@ -157,9 +157,9 @@ const RecordTable<SegyContents>& tableOf<SegyContents>() {
 }
 
 template <>
-const RecordTable<TextualFileHeader>& tableOf<TextualFileHeader>() {
+const RecordTable& tableOf<TextualFileHeader>() {
     using R = TextualFileHeader;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         records<&R::text>("text"),
         value<&R::is_EBCDIC>("is_EBCDIC"),
         optionalValue<&R::extended_header_number>("extended_header_number",
@@ -170,9 +170,9 @@ const RecordTable<TextualFileHeader>& tableOf<TextualFileHeader>() {
 }
 
 template <>
-const RecordTable<TextualFileHeaderText>& tableOf<TextualFileHeaderText>() {
+const RecordTable& tableOf<TextualFileHeaderText>() {
     using R = TextualFileHeaderText;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         text<&R::ascii_string>("ascii_string"),
         optionalValue<&R::line_number>("line_number", OV_SPECIFIED(R, line_number)).asAttribute(),
     });
@@ -180,16 +180,16 @@ const RecordTable<TextualFileHeaderText>& tableOf<TextualFileHeaderText>() {
 }
 
 template <>
-const RecordTable<NAPMetadataProfile>& tableOf<NAPMetadataProfile>() {
+const RecordTable& tableOf<NAPMetadataProfile>() {
     using R = NAPMetadataProfile;
-    static const auto t = makeTable<R>({text<&R::tobedefined>("to_x0020_be_x0020_defined")});
+    static const auto t = makeTable({text<&R::tobedefined>("to_x0020_be_x0020_defined")});
     return t;
 }
 
 template <>
-const RecordTable<BinaryFileHeader>& tableOf<BinaryFileHeader>() {
+const RecordTable& tableOf<BinaryFileHeader>() {
     using R = BinaryFileHeader;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         value<&R::job_identification_number>("job_identification_number"),
         value<&R::line_number>("line_number"),
         value<&R::reel_number>("reel_number"),
@@ -237,9 +237,9 @@ const RecordTable<BinaryFileHeader>& tableOf<BinaryFileHeader>() {
     optionalValue<&BinaryTrace::field>(name, OV_SPECIFIED(BinaryTrace, field))
 
 template <>
-const RecordTable<BinaryTrace>& tableOf<BinaryTrace>() {
+const RecordTable& tableOf<BinaryTrace>() {
     using R = BinaryTrace;
-    static const auto t = makeTable<R>({
+    static const auto t = makeTable({
         OV_TRACE(trace_in_line, "trace_in_line"),
         OV_TRACE(trace_in_file, "trace_in_file"),
         OV_TRACE(orig_field_record, "orig_field_record"),

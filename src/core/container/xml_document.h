@@ -2,10 +2,12 @@
 // Document level of the XML codec: byte-order mark, declaration, root element and namespace.
 // Included by the schema files, which instantiate it for their root records.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "container/xml_codec.h"
 #include "container/xml_mapping.h"
+#include "container/xml_reader.h"
 
 namespace ov::xml {
 
@@ -20,86 +22,42 @@ inline constexpr std::string_view schemaPrefixes =
     " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"";
 
 template <class R>
-std::string writeDocument(const R& r) {
+void writeDocument(const R& r, XmlOut& out) {
     using Root = DocumentRoot<R>;
-    std::string out;
-    out.reserve(4096);
-    out += byteOrderMark;
-    out += declaration;
+    out.text() += byteOrderMark;
+    out.text() += declaration;
     std::string attributes(schemaPrefixes);
     if (!Root::ns.empty()) {
         attributes += " xmlns=\"";
         attributes += Root::ns;
         attributes += '"';
     }
-    writeRecordElement(r, Root::name, std::strlen(Root::name), out, attributes);
-    return out;
+    writeRecordElement(tableOf<R>(), &r, Root::name, std::strlen(Root::name), out, attributes);
+    out.flush();
 }
-
-// Parser options shared with the benchmark's floor: standard escapes and line ends, and
-// whitespace-only texts kept (a blank ascii_string line must survive).
-inline constexpr unsigned parseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 template <class R>
-Result<R> readParsedDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& parsed,
-                             std::size_t size) {
-    using Root = DocumentRoot<R>;
-    if (!parsed) {
-        return Result<R>::failure("the XML is malformed: " + std::string(parsed.description()) +
-                                  " at byte " + std::to_string(parsed.offset) + " of " +
-                                  std::to_string(size));
-    }
-    pugi::xml_node root = doc.document_element();
-    if (!root) return Result<R>::failure("the XML has no root element");
-    std::string_view qname = root.name();
-    std::string prefix;
-    std::string_view local = qname;
-    if (auto colon = qname.find(':'); colon != std::string_view::npos) {
-        prefix = std::string(qname.substr(0, colon));
-        local = qname.substr(colon + 1);
-    }
-    std::string nsAttribute = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
-    std::string_view ns = root.attribute(nsAttribute.c_str()).value();
-    if (local != Root::name) {
-        return Result<R>::failure("the root element is <" + std::string(qname) + ">, not <" +
-                                  Root::name + ">");
-    }
-    if (ns != Root::ns) {
-        return Result<R>::failure(
-            "the root element <" + std::string(qname) + "> is in " +
-            (ns.empty() ? std::string("no namespace")
-                        : "the namespace \"" + std::string(ns) + "\"") +
-            ", expected " +
-            (Root::ns.empty() ? std::string("none") : "\"" + std::string(Root::ns) + "\""));
-    }
-    Reader rd;
-    rd.prefix = prefix.empty() ? "" : prefix + ":";
-    R r;
-    if (!readRecord(r, root, rd))
-        return Result<R>::failure("element " + std::string(Root::name) + rd.error);
-    return r;
+std::string writeDocument(const R& r) {
+    XmlOut out;
+    out.text().reserve(4096);
+    writeDocument(r, out);
+    return std::move(out.text());
 }
 
-inline std::size_t byteOrderMarkLength(std::string_view doc) {
-    return doc.substr(0, 3) == byteOrderMark ? 3 : 0;
+template <class R>
+std::unique_ptr<DocumentReader> documentReader(R& r, ReadOptions options) {
+    using Root = DocumentRoot<R>;
+    return std::make_unique<DocumentReader>(tableOf<R>(), &r, Root::name, Root::ns,
+                                            std::move(options));
 }
 
 template <class R>
 Result<R> readDocument(std::string_view document) {
-    document.remove_prefix(byteOrderMarkLength(document));
-    pugi::xml_document doc;
-    auto parsed =
-        doc.load_buffer(document.data(), document.size(), parseOptions, pugi::encoding_utf8);
-    return readParsedDocument<R>(doc, parsed, document.size());
-}
-
-template <class R>
-Result<R> readDocumentInPlace(std::string& document) {
-    std::size_t skip = byteOrderMarkLength(document);
-    pugi::xml_document doc;
-    auto parsed = doc.load_buffer_inplace(document.data() + skip, document.size() - skip,
-                                          parseOptions, pugi::encoding_utf8);
-    return readParsedDocument<R>(doc, parsed, document.size() - skip);
+    R r;
+    const auto reader = documentReader(r, {});
+    reader->feed(document);
+    if (auto done = reader->finish(document.size()); !done) return Result<R>::failure(done.error());
+    return r;
 }
 
 }  // namespace ov::xml
@@ -111,18 +69,20 @@ std::string toXmlDocument(const Record& record) {
     return xml::writeDocument(record);
 }
 template <class Record>
-Result<Record> fromXmlDocument(std::string_view document) {
-    return xml::readDocument<Record>(document);
+void writeXmlDocument(const Record& record, const std::function<void(std::string_view)>& sink) {
+    xml::XmlOut out(sink);
+    xml::writeDocument(record, out);
 }
 template <class Record>
-Result<Record> fromXmlDocumentInPlace(std::string& document) {
-    return xml::readDocumentInPlace<Record>(document);
+Result<Record> fromXmlDocument(std::string_view document) {
+    return xml::readDocument<Record>(document);
 }
 
 }  // namespace ov
 
 // Instantiates the codec entry points for one root record (inside namespace ov).
-#define OV_XML_DOCUMENT(R)                                   \
-    template std::string toXmlDocument<R>(const R&);         \
-    template Result<R> fromXmlDocument<R>(std::string_view); \
-    template Result<R> fromXmlDocumentInPlace<R>(std::string&);
+#define OV_XML_DOCUMENT(R)                                                                    \
+    template std::string toXmlDocument<R>(const R&);                                          \
+    template void writeXmlDocument<R>(const R&, const std::function<void(std::string_view)>&); \
+    template Result<R> fromXmlDocument<R>(std::string_view);                                  \
+    template std::unique_ptr<xml::DocumentReader> xml::documentReader<R>(R&, xml::ReadOptions);

@@ -1,40 +1,63 @@
 #pragma once
 // The generic record <-> XML engine. Each record describes its fields once, in a table of
 // Field entries (name in the file, member access, kind, presence flag or default, attribute or
-// element); readRecord and writeRecord walk those tables. Only the schema files include this.
-#include <pugixml.hpp>
-
+// element); the writer below and the streaming reader (xml_reader.h) walk those tables. Only the
+// schema files and the reader include this.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "container/xml_any_element.h"
 #include "container/xml_value.h"
 
 namespace ov::xml {
 
-// State of one document read: the namespace prefix of its elements and the first failure.
-struct Reader {
-    std::string prefix;  // "" for unprefixed elements, else "p:" bound to the document's namespace
-    std::string error;   // the failure, innermost element first; the path is prepended on return
+// The text of a document being written. With a sink it is handed on in pieces after complete
+// elements, so that a long record never exists as one text; without one it gathers whole.
+class XmlOut {
+public:
+    using Sink = std::function<void(std::string_view)>;
+    XmlOut() = default;
+    explicit XmlOut(Sink sink) : sink_(std::move(sink)) {}
+
+    std::string& text() { return buf_; }
+    // Bytes written so far, handed on or not.
+    std::uint64_t size() const { return flushed_ + buf_.size(); }
+    bool streaming() const { return static_cast<bool>(sink_); }
+    // Called between complete elements: hands the gathered text on once there is enough.
+    void settle() {
+        if (sink_ && buf_.size() >= piece) flush();
+    }
+    void flush() {
+        if (!sink_ || buf_.empty()) return;
+        sink_(buf_);
+        flushed_ += buf_.size();
+        buf_.clear();
+    }
+
+private:
+    static constexpr std::size_t piece = 256 * 1024;
+    Sink sink_;
+    std::string buf_;
+    std::uint64_t flushed_ = 0;
 };
 
-template <class R>
-struct Field;
+struct RecordTable;
 
-// A record's table, looked up by the engine. Each schema file defines tableOf for its records.
-template <class R>
-struct RecordTable {
-    std::vector<Field<R>> fields;
-    int anyIndex = -1;  // the catch-all element field, if the record has one
-    bool hasArrays = false;
+// What a record or array field leads the reader to: the record to fill, and its table. For an
+// array the record is a new item; `grownBytes` is the memory its container took for it.
+struct Child {
+    void* record = nullptr;
+    const RecordTable* table = nullptr;
+    std::size_t index = 0;  // the item's index in its array
+    std::size_t grownBytes = 0;
 };
-
-template <class R>
-const RecordTable<R>& tableOf();
 
 enum class Presence : std::uint8_t {
     Always,   // written even when zero
@@ -43,29 +66,75 @@ enum class Presence : std::uint8_t {
     WhenSet,  // texts, records, byte arrays and arrays: written when they hold something
 };
 
-template <class R>
+enum class Kind : std::uint8_t {
+    Value,    // number, flag, date-time: the element's (or attribute's) text, parsed
+    Text,     // a text, kept as it is
+    Bytes,    // base64
+    Record,   // a nested record
+    Records,  // an array of records, one element per item, no wrapper
+    Any,      // the catch-all: one unrecognised element kept as XML text
+};
+
 struct Field {
     const char* name = "";  // exactly as in the file (escaped)
     std::uint16_t nameLength = 0;
     bool attribute = false;
-    bool repeated = false;  // array of records: one element per item, no wrapper
+    Kind kind = Kind::Value;
     Presence presence = Presence::Always;
+    // The list of trace headers: one item per image column, so the image's width bounds it.
+    bool perColumn = false;
     double defaultValue = 0;
-    bool (*isSpecified)(const R&) = nullptr;
-    void (*setSpecified)(R&, bool) = nullptr;
+    bool (*isSpecified)(const void*) = nullptr;
+    void (*setSpecified)(void*, bool) = nullptr;
     // Appends the field (an element, or an attribute inside the open start tag) if it is due.
-    void (*write)(const Field&, const R&, std::string& out) = nullptr;
-    // Reads one occurrence. For attributes node is empty and text holds the value.
-    bool (*read)(const Field&, R&, pugi::xml_node node, const char* text, Reader&) = nullptr;
-    // Arrays: makes room for n more items before reading them.
-    void (*reserve)(R&, std::size_t n) = nullptr;
+    void (*write)(const Field&, const void* r, XmlOut& out) = nullptr;
+    // Value, Text, Bytes: takes the whole text of one occurrence. Answers null, or what the
+    // text should have been ("a signed 32-bit integer"). `bytes` is the memory kept.
+    const char* (*readText)(const Field&, void* r, std::string& text,
+                            std::size_t& bytes) = nullptr;
+    // Record, Records: the record to fill.
+    Child (*enter)(const Field&, void* r) = nullptr;
+    // Records: items so far, and room for n items in all.
+    std::size_t (*count)(const void* r) = nullptr;
+    void (*reserve)(void* r, std::size_t n) = nullptr;
+    std::size_t itemSize = 0;  // Records: bytes of one item
+    // Any: keeps the element's XML text.
+    void (*setAny)(void* r, std::string&& xml) = nullptr;
 
     Field asAttribute() const {
         Field f = *this;
         f.attribute = true;
         return f;
     }
+    Field oneItemPerColumn() const {
+        Field f = *this;
+        f.perColumn = true;
+        return f;
+    }
 };
+
+// A record's table, looked up by the engine. Each schema file defines tableOf for its records.
+struct RecordTable {
+    std::vector<Field> fields;
+    int anyIndex = -1;  // the catch-all element field, if the record has one
+
+    // The field of that name (elements or attributes), or -1. Documents list fields in table
+    // order, so the field at `hint` (the one after the last match) is tried first.
+    int find(const char* name, bool attribute, std::size_t hint) const {
+        const std::size_t count = fields.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = hint + k < count ? hint + k : hint + k - count;
+            const Field& f = fields[i];
+            if (f.attribute == attribute && f.nameLength &&
+                std::strncmp(f.name, name, f.nameLength) == 0 && name[f.nameLength] == '\0')
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+};
+
+template <class R>
+const RecordTable& tableOf();
 
 // ---- value kinds -------------------------------------------------------------------------
 
@@ -124,7 +193,7 @@ struct ValueKind<std::vector<std::uint8_t>> {
     static bool read(std::string_view t, std::vector<std::uint8_t>& v) { return parseBase64(t, v); }
 };
 
-// ---- writing helpers ---------------------------------------------------------------------
+// ---- writing -----------------------------------------------------------------------------
 
 inline void openTag(std::string& out, const char* name, std::size_t n) {
     out += '<';
@@ -136,138 +205,26 @@ inline void closeTag(std::string& out, const char* name, std::size_t n) {
     out += '>';
 }
 
-// Text of an element: all its character data, CDATA included, in order.
-inline void appendNodeText(pugi::xml_node node, std::string& out) {
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-}
-
-inline std::string_view nodeValueText(pugi::xml_node node, std::string& scratch) {
-    pugi::xml_node c = node.first_child();
-    if (!c) return {};
-    if (!c.next_sibling() && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata))
-        return c.value();
-    scratch.clear();
-    appendNodeText(node, scratch);
-    return scratch;
-}
-
-inline void fail(Reader& rd, const char* text, const char* what) {
-    std::string shown(text);
-    if (shown.size() > 60) {
-        std::size_t cut = 57;
-        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
-            --cut;  // whole UTF-8 characters
-        shown = shown.substr(0, cut) + "...";
-    }
-    rd.error = ": \"" + shown + "\" is not " + what;
-}
-
-// ---- the engine --------------------------------------------------------------------------
-
-template <class R>
-void writeRecordContent(const R& r, std::string& out, std::size_t startTagOpen);
-
 // Writes <name attrs>children</name>, or <name attrs /> when there are no children.
-template <class R>
-void writeRecordElement(const R& r, const char* name, std::size_t n, std::string& out,
-                        std::string_view extraAttributes = {}) {
-    openTag(out, name, n);
-    out += extraAttributes;
-    const auto& table = tableOf<R>();
+inline void writeRecordElement(const RecordTable& table, const void* r, const char* name,
+                               std::size_t n, XmlOut& out, std::string_view extraAttributes = {}) {
+    openTag(out.text(), name, n);
+    out.text() += extraAttributes;
     for (const auto& f : table.fields)
         if (f.attribute) f.write(f, r, out);
-    out += '>';
-    const std::size_t contentStart = out.size();
+    out.text() += '>';
+    // Children hand text on only after complete elements, so when none wrote anything the '>'
+    // just written is still the last byte held.
+    const std::uint64_t contentStart = out.size();
     for (const auto& f : table.fields)
         if (!f.attribute) f.write(f, r, out);
     if (out.size() == contentStart) {
-        out.back() = ' ';
-        out += "/>";
+        out.text().back() = ' ';
+        out.text() += "/>";
     } else {
-        closeTag(out, name, n);
+        closeTag(out.text(), name, n);
     }
-}
-
-// Local name of an element in the document's namespace, or null for a foreign one.
-inline const char* localName(pugi::xml_node node, const Reader& rd) {
-    const char* name = node.name();
-    if (rd.prefix.empty()) return std::strchr(name, ':') ? nullptr : name;
-    return std::strncmp(name, rd.prefix.data(), rd.prefix.size()) == 0 ? name + rd.prefix.size()
-                                                                       : nullptr;
-}
-
-template <class R>
-int findField(const RecordTable<R>& table, const char* name, bool attribute, std::size_t hint) {
-    const std::size_t count = table.fields.size();
-    // Documents list fields in table order, so the field after the last match is tried first.
-    for (std::size_t k = 0; k < count; ++k) {
-        std::size_t i = hint + k < count ? hint + k : hint + k - count;
-        const auto& f = table.fields[i];
-        if (f.attribute == attribute && f.nameLength &&
-            std::memcmp(f.name, name, f.nameLength) == 0 && name[f.nameLength] == '\0')
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-template <class R>
-bool readRecord(R& r, pugi::xml_node node, Reader& rd) {
-    const auto& table = tableOf<R>();
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        int i = findField(table, a.name(), true, 0);
-        if (i < 0) continue;  // xmlns, xsi:... and attributes of other writers
-        const auto& f = table.fields[i];
-        if (!f.read(f, r, pugi::xml_node(), a.value(), rd)) {
-            rd.error.insert(0, std::string("@") + f.name);
-            return false;
-        }
-    }
-    if (table.hasArrays) {
-        // Room for every item up front: arrays of 100,000 trace headers must not be copied
-        // while they grow, nor hold twice the room they need.
-        std::vector<std::size_t> counts(table.fields.size());
-        std::size_t hint = 0;
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element) continue;
-            const char* name = localName(c, rd);
-            if (!name) continue;
-            int i = findField(table, name, false, hint);
-            if (i >= 0 && table.fields[i].repeated) ++counts[i], hint = static_cast<std::size_t>(i);
-        }
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            if (counts[i]) table.fields[i].reserve(r, counts[i]);
-    }
-    std::uint64_t seen[4] = {};
-    static_assert(sizeof(seen) * 8 >= 128);
-    std::size_t hint = 0;
-    bool anySeen = false;
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element) continue;
-        const char* name = localName(c, rd);
-        int i = name ? findField(table, name, false, hint) : -1;
-        if (i < 0) {
-            if (table.anyIndex >= 0 && !anySeen) {
-                anySeen = true;
-                const auto& f = table.fields[table.anyIndex];
-                f.read(f, r, c, nullptr, rd);
-            }
-            continue;
-        }
-        const auto& f = table.fields[i];
-        hint = f.repeated ? static_cast<std::size_t>(i) : static_cast<std::size_t>(i) + 1;
-        if (!f.repeated) {
-            // A single-valued element keeps its first occurrence.
-            std::uint64_t bit = std::uint64_t(1) << (i % 64);
-            if (seen[i / 64] & bit) continue;
-            seen[i / 64] |= bit;
-        }
-        if (!f.read(f, r, c, nullptr, rd)) {
-            rd.error.insert(0, std::string("/") + f.name);
-            return false;
-        }
-    }
-    return true;
+    out.settle();
 }
 
 // ---- field makers ------------------------------------------------------------------------
@@ -285,16 +242,24 @@ using RecordOf = typename MemberOf<decltype(M)>::Record;
 template <auto M>
 using TypeOf = typename MemberOf<decltype(M)>::Type;
 
-template <class R>
-Field<R> named(const char* name) {
-    Field<R> f;
-    f.name = name;
-    f.nameLength = static_cast<std::uint16_t>(std::strlen(name));
-    return f;
+template <auto M>
+RecordOf<M>& recordAt(void* r) {
+    return *static_cast<RecordOf<M>*>(r);
+}
+template <auto M>
+const RecordOf<M>& recordAt(const void* r) {
+    return *static_cast<const RecordOf<M>*>(r);
 }
 
-template <class R, class T>
-void writeValue(const Field<R>& f, const T& v, std::string& out) {
+inline Field named(const char* name) {
+    Field field;
+    field.name = name;
+    field.nameLength = static_cast<std::uint16_t>(std::strlen(name));
+    return field;
+}
+
+template <class T>
+void writeValue(const Field& f, const T& v, std::string& out) {
     if (f.attribute) {
         out += ' ';
         out.append(f.name, f.nameLength);
@@ -309,25 +274,15 @@ void writeValue(const Field<R>& f, const T& v, std::string& out) {
     }
 }
 
-template <class T>
-bool readValue(pugi::xml_node node, const char* text, T& v, Reader& rd) {
-    std::string scratch;
-    std::string_view t = node ? nodeValueText(node, scratch) : std::string_view(text);
-    if (ValueKind<T>::read(t, v)) return true;
-    std::string shown(t);
-    fail(rd, shown.c_str(), ValueKind<T>::what);
-    return false;
-}
-
 template <auto M>
-bool valueDue(const Field<RecordOf<M>>& f, const RecordOf<M>& r) {
+bool valueDue(const Field& f, const RecordOf<M>& r) {
     switch (f.presence) {
     case Presence::Default:
         if constexpr (std::is_arithmetic_v<TypeOf<M>>)
             return static_cast<double>(r.*M) != f.defaultValue;
         else return true;
     case Presence::Flag:
-        return f.isSpecified(r);
+        return f.isSpecified(&r);
     default:
         return true;
     }
@@ -335,22 +290,24 @@ bool valueDue(const Field<RecordOf<M>>& f, const RecordOf<M>& r) {
 
 // A number, flag or date-time: always written, or per default or presence flag.
 template <auto M>
-Field<RecordOf<M>> value(const char* name) {
-    using R = RecordOf<M>;
-    auto field = named<R>(name);
-    field.write = [](const Field<R>& f, const R& r, std::string& out) {
-        if (valueDue<M>(f, r)) writeValue(f, r.*M, out);
+Field value(const char* name) {
+    auto field = named(name);
+    field.kind = Kind::Value;
+    field.write = [](const Field& f, const void* r, XmlOut& out) {
+        const auto& rec = recordAt<M>(r);
+        if (valueDue<M>(f, rec)) writeValue(f, rec.*M, out.text());
     };
-    field.read = [](const Field<R>& f, R& r, pugi::xml_node n, const char* t, Reader& rd) {
-        if (!readValue(n, t, r.*M, rd)) return false;
+    field.readText = [](const Field& f, void* r, std::string& text, std::size_t&) -> const char* {
+        using T = TypeOf<M>;
+        if (!ValueKind<T>::read(text, recordAt<M>(r).*M)) return ValueKind<T>::what;
         if (f.setSpecified) f.setSpecified(r, true);
-        return true;
+        return nullptr;
     };
     return field;
 }
 
 template <auto M>
-Field<RecordOf<M>> valueWithDefault(const char* name, double defaultValue) {
+Field valueWithDefault(const char* name, double defaultValue) {
     auto field = value<M>(name);
     field.presence = Presence::Default;
     field.defaultValue = defaultValue;
@@ -358,8 +315,8 @@ Field<RecordOf<M>> valueWithDefault(const char* name, double defaultValue) {
 }
 
 template <auto M>
-Field<RecordOf<M>> optionalValue(const char* name, bool (*isSpecified)(const RecordOf<M>&),
-                                 void (*setSpecified)(RecordOf<M>&, bool)) {
+Field optionalValue(const char* name, bool (*isSpecified)(const void*),
+                    void (*setSpecified)(void*, bool)) {
     auto field = value<M>(name);
     field.presence = Presence::Flag;
     field.isSpecified = isSpecified;
@@ -369,150 +326,129 @@ Field<RecordOf<M>> optionalValue(const char* name, bool (*isSpecified)(const Rec
 
 // Presence-flag accessors; a macro because the trace header's flags are bit-fields, which
 // have no member pointers.
-#define OV_SPECIFIED(R, field)                             \
-    [](const R& r) -> bool { return r.field##Specified; }, \
-        [](R& r, bool v) { r.field##Specified = v; }
+#define OV_SPECIFIED(R, field)                                                        \
+    [](const void* r) -> bool { return static_cast<const R*>(r)->field##Specified; }, \
+        [](void* r, bool v) { static_cast<R*>(r)->field##Specified = v; }
 
 // A byte array in base64, written when it holds bytes.
 template <auto M>
-Field<RecordOf<M>> bytes(const char* name) {
-    using R = RecordOf<M>;
-    auto field = named<R>(name);
+Field bytes(const char* name) {
+    auto field = named(name);
+    field.kind = Kind::Bytes;
     field.presence = Presence::WhenSet;
-    field.write = [](const Field<R>& f, const R& r, std::string& out) {
-        if (!(r.*M).empty()) writeValue(f, r.*M, out);
+    field.write = [](const Field& f, const void* r, XmlOut& out) {
+        const auto& v = recordAt<M>(r).*M;
+        if (!v.empty()) writeValue(f, v, out.text());
     };
-    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char* t, Reader& rd) {
-        return readValue(n, t, r.*M, rd);
+    field.readText = [](const Field&, void* r, std::string& text,
+                    std::size_t& kept) -> const char* {
+        auto& v = recordAt<M>(r).*M;
+        if (!parseBase64(text, v)) return ValueKind<std::vector<std::uint8_t>>::what;
+        kept = v.capacity();
+        return nullptr;
     };
     return field;
 }
 
 // A text: absent (empty optional) is not written; an empty text is an empty element.
 template <auto M>
-Field<RecordOf<M>> text(const char* name) {
-    using R = RecordOf<M>;
-    auto field = named<R>(name);
+Field text(const char* name) {
+    auto field = named(name);
+    field.kind = Kind::Text;
     field.presence = Presence::WhenSet;
-    field.write = [](const Field<R>& f, const R& r, std::string& out) {
-        const auto& v = r.*M;
+    field.write = [](const Field& f, const void* r, XmlOut& out) {
+        const auto& v = recordAt<M>(r).*M;
         if (!v) return;
-        openTag(out, f.name, f.nameLength);
+        std::string& o = out.text();
+        openTag(o, f.name, f.nameLength);
         if (v->empty()) {
-            out += " />";
+            o += " />";
             return;
         }
-        out += '>';
-        appendEscapedText(out, *v);
-        closeTag(out, f.name, f.nameLength);
+        o += '>';
+        appendEscapedText(o, *v);
+        closeTag(o, f.name, f.nameLength);
     };
-    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader&) {
-        auto& v = r.*M;
-        v.emplace();
-        pugi::xml_node c = n.first_child();
-        if (c && !c.next_sibling() &&
-            (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata))
-            v->assign(c.value());  // the common case: one text node
-        else appendNodeText(n, *v);
-        return true;
+    field.readText = [](const Field&, void* r, std::string& text, std::size_t& kept) -> const char* {
+        auto& v = recordAt<M>(r).*M;
+        v.emplace(std::move(text));
+        kept = v->capacity();
+        return nullptr;
     };
     return field;
 }
 
 // A nested record, written when set.
 template <auto M>
-Field<RecordOf<M>> record(const char* name) {
-    using R = RecordOf<M>;
-    auto field = named<R>(name);
+Field record(const char* name) {
+    using T = typename TypeOf<M>::value_type;
+    auto field = named(name);
+    field.kind = Kind::Record;
     field.presence = Presence::WhenSet;
-    field.write = [](const Field<R>& f, const R& r, std::string& out) {
-        if (r.*M) writeRecordElement(*(r.*M), f.name, f.nameLength, out);
+    field.write = [](const Field& f, const void* r, XmlOut& out) {
+        const auto& v = recordAt<M>(r).*M;
+        if (v) writeRecordElement(tableOf<T>(), &*v, f.name, f.nameLength, out);
     };
-    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader& rd) {
-        return readRecord((r.*M).emplace(), n, rd);
+    field.enter = [](const Field&, void* r) {
+        return Child{&(recordAt<M>(r).*M).emplace(), &tableOf<T>(), 0, 0};
     };
     return field;
 }
 
 // An array of records: one element per item, as siblings.
 template <auto M>
-Field<RecordOf<M>> records(const char* name) {
-    using R = RecordOf<M>;
-    auto field = named<R>(name);
+Field records(const char* name) {
+    using T = typename TypeOf<M>::value_type;
+    auto field = named(name);
+    field.kind = Kind::Records;
     field.presence = Presence::WhenSet;
-    field.repeated = true;
-    field.write = [](const Field<R>& f, const R& r, std::string& out) {
-        const auto& items = r.*M;
+    field.itemSize = sizeof(T);
+    field.write = [](const Field& f, const void* r, XmlOut& out) {
+        const auto& items = recordAt<M>(r).*M;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const std::size_t before = out.size();
-            writeRecordElement(items[i], f.name, f.nameLength, out);
-            // Long arrays (100,000 trace headers): room for all items from the first one's
-            // size, rather than copying the whole document each time the string doubles.
-            if (i == 0 && items.size() > 64)
-                out.reserve(out.size() + (out.size() - before) * (items.size() - 1) * 9 / 8 + 4096);
+            const std::uint64_t before = out.size();
+            writeRecordElement(tableOf<T>(), &items[i], f.name, f.nameLength, out);
+            // Long arrays (100,000 trace headers) written whole: room for all items from the
+            // first one's size, rather than copying the document each time the string doubles.
+            if (i == 0 && items.size() > 64 && !out.streaming())
+                out.text().reserve(out.text().size() + (out.size() - before) * (items.size() - 1) *
+                                                           9 / 8 +
+                                   4096);
         }
     };
-    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader& rd) {
-        auto& v = r.*M;
-        if (readRecord(v.emplace_back(), n, rd)) return true;
-        rd.error.insert(0, "[" + std::to_string(v.size() - 1) + "]");
-        return false;
+    field.enter = [](const Field&, void* r) {
+        auto& v = recordAt<M>(r).*M;
+        const std::size_t before = v.capacity();
+        v.emplace_back();
+        return Child{&v.back(), &tableOf<T>(), v.size() - 1, (v.capacity() - before) * sizeof(T)};
     };
-    field.reserve = [](R& r, std::size_t n) { (r.*M).reserve((r.*M).size() + n); };
+    field.count = [](const void* r) { return (recordAt<M>(r).*M).size(); };
+    field.reserve = [](void* r, std::size_t n) {
+        auto& v = recordAt<M>(r).*M;
+        if (n > v.capacity()) v.reserve(n);
+    };
     return field;
-}
-
-// An element as XML text, for the catch-all field.
-inline std::string printElement(pugi::xml_node n) {
-    struct Sink : pugi::xml_writer {
-        std::string s;
-        void write(const void* data, std::size_t size) override {
-            s.append(static_cast<const char*>(data), size);
-        }
-    } sink;
-    n.print(sink, "", pugi::format_raw, pugi::encoding_utf8);
-    // A CR can only have come from a character reference (the parser turns raw ones into LF);
-    // the printer writes it raw, so it is written as a reference to survive the next read.
-    std::string text;
-    text.reserve(sink.s.size());
-    for (char ch : sink.s) {
-        if (ch == '\r') text += "&#13;";
-        else text += ch;
-    }
-    return text;
 }
 
 // The catch-all: one unrecognised element kept as its XML text and written back as it is.
 template <auto M>
-Field<RecordOf<M>> anyElement() {
-    using R = RecordOf<M>;
-    auto field = named<R>("");
+Field anyElement() {
+    auto field = named("");
+    field.kind = Kind::Any;
     field.presence = Presence::WhenSet;
-    field.write = [](const Field<R>&, const R& r, std::string& out) {
-        if (r.*M) out += *(r.*M);
+    field.write = [](const Field&, const void* r, XmlOut& out) {
+        // Only what the reader kept is ever here; anything else would break the document.
+        const auto& v = recordAt<M>(r).*M;
+        if (v && parseAnyElement(*v)) out.text() += *v;
     };
-    field.read = [](const Field<R>&, R& r, pugi::xml_node n, const char*, Reader&) {
-        // Printed once, then read and printed again from that text, so that what is kept is
-        // exactly what a later read of the written document keeps (a text of only "&#0;"
-        // prints as nothing at all).
-        std::string text = printElement(n);
-        pugi::xml_document again;
-        if (again.load_buffer(text.data(), text.size(),
-                              pugi::parse_default | pugi::parse_ws_pcdata_single,
-                              pugi::encoding_utf8))
-            text = printElement(again.document_element());
-        r.*M = std::move(text);
-        return true;
-    };
+    field.setAny = [](void* r, std::string&& xml) { recordAt<M>(r).*M = std::move(xml); };
     return field;
 }
 
-template <class R>
-RecordTable<R> makeTable(std::vector<Field<R>> fields, int anyIndex = -1) {
-    RecordTable<R> t;
+inline RecordTable makeTable(std::vector<Field> fields, int anyIndex = -1) {
+    RecordTable t;
     t.fields = std::move(fields);
     t.anyIndex = anyIndex;
-    for (const auto& f : t.fields) t.hasArrays |= f.repeated;
     return t;
 }
 

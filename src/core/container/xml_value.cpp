@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/civil_date.h"
+#include "common/utf8.h"
 
 namespace ov {
 
@@ -279,29 +280,47 @@ bool parseBase64(std::string_view text, std::vector<std::uint8_t>& bytes) {
 }
 
 void appendEscapedText(std::string& out, std::string_view text) {
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        const char* rep = nullptr;
-        char ref[8];
-        if (c == '&') rep = "&amp;";
-        else if (c == '<') rep = "&lt;";
-        else if (c == '>') rep = "&gt;";
-        else if (c < 0x20 && c != '\t' && c != '\n') {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            std::size_t k = 0;
-            ref[k++] = '&', ref[k++] = '#', ref[k++] = 'x';
-            if (c >= 16) ref[k++] = hex[c >> 4];
-            ref[k++] = hex[c & 15], ref[k++] = ';', ref[k] = 0;
-            rep = ref;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        std::string_view rep;
+        std::size_t len = 1;
+        if (c >= 0x20 && c < 0x80) {
+            if (c == '&') rep = "&amp;";
+            else if (c == '<') rep = "&lt;";
+            else if (c == '>') rep = "&gt;";
+            else {
+                ++i;
+                continue;
+            }
+        } else if (c < 0x20) {
+            if (c == '\t' || c == '\n') {
+                ++i;
+                continue;
+            }
+            // A carriage return as a reference survives the parser's line-end normalisation;
+            // the other control characters are not characters an XML document may hold.
+            rep = c == '\r' ? std::string_view("&#xD;") : replacement;
         } else {
-            continue;
+            len = validUtf8Length(p + i, n - i);
+            if (len != 0 && !(len == 3 && c == 0xEF && p[i + 1] == 0xBF && p[i + 2] >= 0xBE)) {
+                i += len;
+                continue;
+            }
+            // Not UTF-8, or U+FFFE / U+FFFF, which XML does not allow: one replacement per
+            // byte that does not start a sequence.
+            rep = replacement;
+            len = len ? len : 1;
         }
         out.append(text.data() + start, i - start);
         out += rep;
-        start = i + 1;
+        i += len;
+        start = i;
     }
-    out.append(text.data() + start, text.size() - start);
+    out.append(text.data() + start, n - start);
 }
 
 }  // namespace ov

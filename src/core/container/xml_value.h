@@ -58,8 +58,10 @@ void appendDateTime(std::string& out, const DateTime& v);
 void appendBase64(std::string& out, const std::vector<std::uint8_t>& bytes);
 [[nodiscard]] bool parseBase64(std::string_view text, std::vector<std::uint8_t>& bytes);
 
-// Element text with the XML escapes: & < > always; CR and other control characters as
-// character references so that they survive the parser's line-end normalisation.
+// Element text with the XML escapes: & < > always, CR as a character reference so that it
+// survives the parser's line-end normalisation. What an XML document cannot hold (bytes that
+// are not UTF-8, the other control characters, U+FFFE and U+FFFF) is written as U+FFFD, so that
+// the writer never makes a document a reader refuses.
 void appendEscapedText(std::string& out, std::string_view text);
 
 }  // namespace ov

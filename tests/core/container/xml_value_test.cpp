@@ -269,10 +269,34 @@ TEST(XmlValue, ByteArraysAreStandardBase64WithPadding) {
     EXPECT_FALSE(parseBase64("YWJj=", v));
 }
 
-TEST(XmlValue, TextsEscapeTheReservedAndControlCharacters) {
+TEST(XmlValue, TextsEscapeTheReservedCharactersAndKeepTheCarriageReturn) {
     std::string out;
-    appendEscapedText(out, "a&b<c>d \"q\" 'x'\tT\nN\rR\x01 \xC3\xA9");
-    EXPECT_EQ(out, "a&amp;b&lt;c&gt;d \"q\" 'x'\tT\nN&#xD;R&#x1; \xC3\xA9");
+    appendEscapedText(out, "a&b<c>d \"q\" 'x'\tT\nN\rR \xC3\xA9 \xF0\x9F\x8C\x8A");
+    EXPECT_EQ(out, "a&amp;b&lt;c&gt;d \"q\" 'x'\tT\nN&#xD;R \xC3\xA9 \xF0\x9F\x8C\x8A");
+}
+
+TEST(XmlValue, WhatNoXmlDocumentCanHoldIsWrittenAsTheReplacementCharacter) {
+    // Each would make a document that every XML reader refuses.
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"a\x01" "b", "a" + fffd + "b"},              // control character
+        {"a\x1F\x0B", "a" + fffd + fffd},            // more of them
+        {"x\xFFy", "x" + fffd + "y"},                 // not UTF-8
+        {"\xC3", fffd},                               // a sequence cut short
+        {"\xC0\xAF", fffd + fffd},                    // an overlong form
+        {"\xED\xA0\x80", fffd + fffd + fffd},         // a surrogate
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF", fffd + "|" + fffd},  // U+FFFE, U+FFFF
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // beyond U+10FFFF
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out;
+        appendEscapedText(out, c.text);
+        EXPECT_EQ(out, c.written);
+    }
 }
 
 TEST(XmlName, DeclaredNamesAreEscapedAsTheDocumentsSpellThem) {

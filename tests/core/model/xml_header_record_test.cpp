@@ -177,7 +177,8 @@ TEST(HeaderRecordXml, AnUnknownElementSurvivesInTheBoundingBoxButNotInFileInfo) 
 TEST(HeaderRecordXml, TheCatchAllElementIsKeptInTheFormALaterReadKeeps) {
     // Each is rewritten once and must then write itself again unchanged.
     for (const std::string any :
-         {"<x a=\"&#9;b&#10;\">t&#13;</x>", "<x>&#0;a</x>", "<x><![CDATA[a<]]></x>"}) {
+         {"<x a=\"&#9;b&#10;\">t&#13;</x>", "<x> <y/> </x>", "<x><![CDATA[a<]]></x>",
+          "<x><![CDATA[a\r]]></x>", "<x>&#32;<!-- c --> </x>"}) {
         SCOPED_TRACE(any);
         const auto once =
             read(document("<FileInfo><bounding_box>" + any + "</bounding_box></FileInfo>"));
@@ -295,7 +296,7 @@ TEST(HeaderRecordXml, BadValuesAndForeignRootsAreRefusedWithAMessage) {
                       "segy_contents>"),
          "base64"},
         {document("<FileInfo>"), "malformed"},
-        {"", "No document element"},
+        {"", "no element found"},
         {"<?xml version=\"1.0\"?><horizon_x0020_top_x0020_level />", "not <JPEG2000_SEGY>"},
         {"<JPEG2000_SEGY xmlns=\"urn:other\" />", "namespace \"urn:other\""},
         {"<p:JPEG2000_SEGY xmlns:p=\"urn:other\" />", "namespace"},
