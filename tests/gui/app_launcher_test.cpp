@@ -304,8 +304,10 @@ TEST(Launcher, ClosingItAsksEachViewerWithUnsavedEditsAndCancelKeepsTheProgramRu
     QPointer<ORDOVIK_viewer> viewer = w.openViewer(line);
     ASSERT_TRUE(viewer);
     ASSERT_TRUE(w.isVisible());
+    // The digitizer comes with the trace headers (and the automatic bottom pick they give).
+    digitizer& d = viewer->digitizerWindow();
     const std::size_t horizons = viewer->document().horizons().size();
-    viewer->digitizerWindow().AddHorizon();
+    d.AddHorizon();
     {
         test::MessageCatcher cancel(QMessageBox::Cancel);
         EXPECT_FALSE(w.close());

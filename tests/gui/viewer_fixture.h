@@ -41,7 +41,8 @@ inline std::unique_ptr<ORDOVIK_viewer> openViewer(const std::string& path) {
     return std::move(*v);
 }
 
-// A viewer shown at a size, after its first deferred refresh.
+// A viewer shown at a size, after its first deferred refresh, with its trace headers in (or
+// their failure said).
 struct ShownViewer {
     std::unique_ptr<ORDOVIK_viewer> v;
     explicit ShownViewer(const std::string& path, QSize size = {1200, 500}) {
@@ -49,6 +50,7 @@ struct ShownViewer {
         v->resize(size);
         v->show();
         settle();
+        (void)v->waitForTraceHeaders();
     }
     // Waits until the deferred refresh has run.
     void settle() const {

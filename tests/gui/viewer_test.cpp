@@ -13,6 +13,7 @@
 #include "gui/chart/chart.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "gui/viewer/setup.h"
+#include "interpretation/interpretation_document.h"
 #include "message_catcher.h"
 #include "support/hostile_files.h"
 #include "support/ordovik_file_builder.h"
@@ -380,8 +381,50 @@ TEST(OrdovikApplication, AFailureInAnEventHandlerIsReportedAndTheLoopGoesOn) {
     EXPECT_EQ(seen.front(), "decode failed");
 }
 
+TEST(Viewer, OpensOnTheHeadAndTakesTheTraceHeadersOnTheWindowThreadWithTheBottomPickTheyGive) {
+    const std::string path = lineFile("head-first.jp2");  // water depth in the headers
+    const auto v = openViewer(path);
+    // Nothing was handed over yet: the window thread has not run its events.
+    ASSERT_FALSE(v->traceHeadersIn());
+    EXPECT_EQ(v->axisMode(), AxisMode::Trace);
+    EXPECT_EQ(v->chart().bottomAxis().title(), "Trace Number from Start of File");
+    EXPECT_TRUE(v->document().horizons().empty());
+    const RegistrationPoints p = v->sectionPoints();
+    EXPECT_FALSE(v->readoutAt((p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2));
+
+    QSignalSpy changed(v.get(), &ORDOVIK_viewer::fileChanged);
+    test::MessageCatcher boxes;
+    v->resize(1200, 500);
+    v->show();
+    QTRY_VERIFY_WITH_TIMEOUT(v->traceHeadersIn(), 5000);
+    EXPECT_EQ(v->axisMode(), AxisMode::Time);
+    EXPECT_TRUE(v->readoutAt((p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2));
+    ASSERT_EQ(v->document().horizons().size(), 1u);
+    EXPECT_EQ(*v->document().horizons()[0].horizon_name, "Bottom pick");
+    // The viewer saved the pick itself: its fetches go on without a word.
+    v->refreshNow();
+    EXPECT_EQ(changed.count(), 0);
+
+    // Another program renames another line over the file: said once, and the window goes on
+    // showing the line it holds.
+    const std::string other =
+        lineFile("head-first-other.jp2", [](test::OrdovikFileParams& o) { o.image.width = 500; });
+    std::filesystem::copy_file(other, path + ".new");
+    std::filesystem::rename(path + ".new", path);
+    v->refreshNow();
+    v->refreshNow();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed[0][0].toString().contains(QString::fromStdString(path) +
+                                                  ": the file was replaced by another file"))
+        << changed[0][0].toString().toStdString();
+    EXPECT_FALSE(v->decodeFailure());
+}
+
 TEST(Viewer, LinesWithTimesOpenOnTheTimeScaleAndOfferDistance) {
     const auto v = openViewer(lineFile("line.jp2"));
+    // The window opens on the head of the header record; times come with the trace headers.
+    ASSERT_TRUE(v->waitForTraceHeaders());
+    ASSERT_TRUE(v->traceHeadersIn());
     ASSERT_TRUE(v->navigationStore().HasTime);
     EXPECT_EQ(v->axisMode(), AxisMode::Time);
     EXPECT_EQ(v->chart().bottomAxis().title(), "Trace Time");

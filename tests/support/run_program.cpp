@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <cstdlib>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include "support/test_data.h"
@@ -51,6 +53,18 @@ ProgramRun runProgramCapped(const std::string& binary, const std::vector<std::st
         "-c", cap + "exec timeout -s KILL " + std::to_string(seconds) + " \"$@\"", "sh", binary};
     all.insert(all.end(), args.begin(), args.end());
     return runProgram("/bin/sh", all, dir);
+}
+
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+        if (end > at && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return {};
 }
 
 std::string ordovikBinary() { return ORDOVIK_BINARY_DIR "/src/cli/ordovik"; }

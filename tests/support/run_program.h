@@ -20,6 +20,9 @@ ProgramRun runProgram(const std::string& binary, const std::vector<std::string>&
 ProgramRun runProgramCapped(const std::string& binary, const std::vector<std::string>& args,
                             const std::string& dir, long addressSpaceKiB, int seconds);
 
+// The full path of a program found on PATH; empty when there is none.
+std::string findProgram(const std::string& name);
+
 // The built `ordovik` command.
 std::string ordovikBinary();
 

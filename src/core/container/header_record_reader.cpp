@@ -74,11 +74,13 @@ bool HeaderRecordHead::holds(std::initializer_list<std::string_view> fields) con
            });
 }
 
-Result<HeaderRecordHead> readHeaderRecordHead(const std::string& path, std::size_t traces) {
+Result<HeaderRecordHead> readHeaderRecordHead(const std::string& path, std::size_t traces,
+                                              std::vector<std::string>* warnings,
+                                              bool* plainJp2) {
     XmlBoxRead found;
     XmlBoxReading how;
     how.stopAtTrace = traces;
-    auto head = readSxml<HeaderRecordHead>(path, how, &found);
+    auto head = readSxml<HeaderRecordHead>(path, how, &found, warnings, plainJp2);
     if (!head) return head;
     head->whole = !found.stoppedEarly;
     head->seenFields = std::move(found.seenFields);

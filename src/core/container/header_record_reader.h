@@ -62,7 +62,10 @@ struct HeaderRecordHead {
     // at all, is not known to be absent).
     bool holds(std::initializer_list<std::string_view> fields) const;
 };
-Result<HeaderRecordHead> readHeaderRecordHead(const std::string& path, std::size_t traces = 0);
+// `warnings` and `plainJp2`, when given, as readHeaderRecord's.
+Result<HeaderRecordHead> readHeaderRecordHead(const std::string& path, std::size_t traces = 0,
+                                              std::vector<std::string>* warnings = nullptr,
+                                              bool* plainJp2 = nullptr);
 
 // The header record as far as the given fields go: the head when it holds them (with `traces`
 // trace headers), the whole record otherwise. Texts as readHeaderRecord's.

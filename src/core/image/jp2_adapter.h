@@ -28,11 +28,13 @@ struct Jp2Info {
     Jp2Region canvas;     // the image area on the reference grid
     std::int32_t components = 0;
     std::int32_t tilesX = 0, tilesY = 0;
+    std::int32_t tileWidth = 0, tileHeight = 0;  // on the reference grid
 };
 
 // The one place that speaks to OpenJPEG for reading. Every call opens the file, works and
-// closes it again. OpenJPEG's error messages are captured and handed back; damaged or foreign
-// input gives a failure, never a crash.
+// closes it again (Jp2Reader, which does the work, also serves a file held open for many
+// decodes). OpenJPEG's error messages are captured and handed back; damaged or foreign input
+// gives a failure, never a crash.
 class Jp2Adapter {
 public:
     static Result<Jp2Info> readInfo(const std::string& path);

@@ -5,47 +5,109 @@
 #include <cmath>
 
 #include "container/header_record_reader.h"
+#include "container/held_file.h"
 #include "container/jpeg2000_manage.h"
 #include "image/jp2_adapter.h"
 
 namespace ov {
 
 ordovik::ordovik() = default;
+ordovik::~ordovik() = default;
+
+namespace {
+
+// Shared lock for the reads of one call, unless the decoder holds it anyway.
+class ReadLock {
+public:
+    explicit ReadLock(HeldFile& f) : file_(f), status_(f.lockShared()) {}
+    ~ReadLock() {
+        if (status_) file_.unlock();
+    }
+    const Status& status() const { return status_; }
+
+private:
+    HeldFile& file_;
+    Status status_;
+};
+
+// What the decoder takes from the header record: the amplitude scale.
+constexpr std::string_view scaleFields = "FileInfo/jpeg2000_compression_parameters";
+
+}  // namespace
 
 bool ordovik::open(const std::string& path) {
-    {
-        JPEG2000_Manage walker;
-        if (auto jp2 = openJp2File(walker, path); !jp2) {
-            last_error_ = jp2.error();
+    // The file is held from the first read on; should another file take its place while it is
+    // opened, the opening starts again on that one, so that header and image are of one file.
+    for (int attempt = 0;; ++attempt) {
+        // The walker first: it says a writer's lock as every reader does, and mends an
+        // interrupted save, which it can only while no lock of ours is on the file.
+        {
+            JPEG2000_Manage walker;
+            if (auto jp2 = openJp2File(walker, path); !jp2) {
+                last_error_ = jp2.error();
+                return false;
+            }
+        }
+        auto held = HeldFile::open(path);
+        if (!held) {
+            last_error_ = held.error();
             return false;
         }
-    }
-    // The codestream is read before any state changes, so a damaged file leaves the decoder
-    // as it was, with OpenJPEG's message.
-    auto info = Jp2Adapter::readInfo(path);
-    if (!info) {
-        last_error_ = info.error();
-        return false;
-    }
-    valid_ordovik_ = true;
-    ordovik_file_name_ = path;
-    header_warnings_.clear();
-    bool plain = false;
-    auto hdr = readHeaderRecord(path, header_warnings_, &plain);
-    header_record_damaged_ = !hdr && !plain;
-    ordovik_hdr = hdr ? std::optional<JPEG2000_SEGY>(std::move(*hdr)) : std::nullopt;
-    header_record_error_ = hdr ? std::string() : hdr.error();
-    const AmplitudeScale scale = amplitudeScale(ordovik_hdr ? &*ordovik_hdr : nullptr);
-    scale_ = scale.scale;
-    scale_warning_ = scale.warning.empty() ? std::string() : path + ": " + scale.warning;
+        ReadLock lock(**held);
+        if (!lock.status()) {
+            last_error_ = lock.status().error();
+            return false;
+        }
+        // The codestream is read before any state changes, so a damaged file leaves the
+        // decoder as it was, with OpenJPEG's message.
+        auto reader = std::make_unique<Jp2Reader>((*held)->fd(), path);
+        auto info = reader->info();
+        if (!info) {
+            last_error_ = info.error();
+            return false;
+        }
+        std::vector<std::string> warnings;
+        bool plain = false;
+        auto head = readHeaderRecordHead(path, 1, &warnings, &plain);
+        bool whole = head && head->whole;
+        std::optional<JPEG2000_SEGY> record;
+        if (head && (whole || head->holds({scaleFields}))) {
+            record = std::move(head->record);
+        } else if (head) {
+            // A document with its scale after the trace headers (never one of ours).
+            auto all = readHeaderRecord(path);
+            if (all) record = std::move(*all), whole = true;
+            else head = Result<HeaderRecordHead>::failure(all.error());
+        }
+        if (!(*held)->unchanged()) {
+            if (attempt < 3) continue;
+            last_error_ = path + ": the file keeps changing while it is opened";
+            return false;
+        }
 
-    number_of_dwt_levels_ = info->minDwtLevels;
-    sign_ = info->isSigned ? 1 : 0;
-    precision_ = info->precision;
-    src_width_ = info->component.width;
-    src_height_ = info->component.height;
-    src_x_origin_ = info->component.x;
-    src_y_origin_ = info->component.y;
+        file_ = std::move(*held);
+        reader_ = std::move(reader);
+        holdingLock_ = false;
+        valid_ordovik_ = true;
+        ordovik_file_name_ = path;
+        ordovik_hdr = std::move(record);
+        header_record_error_ = head ? std::string() : head.error();
+        header_record_damaged_ = !head && !plain;
+        header_warnings_ = std::move(warnings);
+        header_record_whole_ = whole;
+        const AmplitudeScale scale = amplitudeScale(ordovik_hdr ? &*ordovik_hdr : nullptr);
+        scale_ = scale.scale;
+        scale_warning_ = scale.warning.empty() ? std::string() : path + ": " + scale.warning;
+
+        number_of_dwt_levels_ = info->minDwtLevels;
+        sign_ = info->isSigned ? 1 : 0;
+        precision_ = info->precision;
+        src_width_ = info->component.width;
+        src_height_ = info->component.height;
+        src_x_origin_ = info->component.x;
+        src_y_origin_ = info->component.y;
+        break;
+    }
 
     // The overview's longer side near 1000 samples; deliberately not limited to the levels.
     const double r = std::max(src_width_, src_height_) / 1000.0;
@@ -91,6 +153,52 @@ Result<JPEG2000_SEGY> ordovik::get_sxml_header() const {
     return readHeaderRecord(ordovik_file_name_);
 }
 
+Status ordovik::fileUnchanged() const {
+    if (!file_) return Status::failure("no file is open");
+    return file_->unchanged();
+}
+
+void ordovik::acceptFile() {
+    if (!file_) return;
+    // A rewrite renames a new file over the path: that one is held from now on, when it holds
+    // the same image.
+    if (auto held = HeldFile::open(ordovik_file_name_);
+        held && !holdingLock_ && (*held)->fd() >= 0) {
+        auto reader = std::make_unique<Jp2Reader>((*held)->fd(), ordovik_file_name_);
+        ReadLock lock(**held);
+        auto info = lock.status() ? reader->info() : Result<Jp2Info>::failure("");
+        if (info && info->component.width == src_width_ && info->component.height == src_height_) {
+            reader_ = std::move(reader);
+            file_ = std::move(*held);
+            return;
+        }
+    }
+    file_->accept();
+    // The boxes before the codestream may have changed size: where it lies is read again.
+    if (reader_) reader_->forget();
+}
+
+Status ordovik::holdLock(bool on) {
+    if (!file_) return Status::failure("no file is open");
+    if (on == holdingLock_) return {};
+    if (on) {
+        if (auto locked = file_->lockShared(); !locked) return locked;
+    } else {
+        file_->unlock();
+    }
+    holdingLock_ = on;
+    return {};
+}
+
+const Jp2Reader::LastDecode& ordovik::lastDecode() const {
+    static const Jp2Reader::LastDecode none;
+    return reader_ ? reader_->lastDecode() : none;
+}
+
+void ordovik::setReadEverything(bool on) {
+    if (reader_) reader_->setReadEverything(on);
+}
+
 void ordovik::setROI() { roi = {x0_, y0_, std::abs(x1_ - x0_), std::abs(y1_ - y0_)}; }
 
 void ordovik::discard_levels(std::int32_t value) {
@@ -103,8 +211,12 @@ Result<WindowSamples> ordovik::get_current_window_data() {
     // The level chosen on open may exceed the levels the file has; the library cannot discard
     // more than those, so the decode stops at the coarsest level there is.
     const int discard = std::min(discard_levels_, number_of_dwt_levels_);
-    auto region = Jp2Adapter::decodeNormalised(ordovik_file_name_, roi, discard, buffer,
-                                               memory_limit_, threads_);
+    ReadLock lock(*file_);
+    if (!lock.status()) {
+        last_error_ = lock.status().error();
+        return Result<WindowSamples>::failure(last_error_);
+    }
+    auto region = reader_->decodeNormalised(roi, discard, buffer, memory_limit_, threads_);
     if (!region) {
         last_error_ = region.error();
         return Result<WindowSamples>::failure(region.error());

@@ -1,16 +1,21 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
+#include "common/status.h"
 #include "image/grey_bitmap.h"
 #include "image/jp2_adapter.h"
+#include "image/jp2_reader.h"
 #include "image/window_samples.h"
 #include "model/jpeg2000_segy.h"
 
 namespace ov {
+
+class HeldFile;
 
 // A rectangle of the section image: on the full-resolution canvas before a decode, at the
 // reduced resolution after it.
@@ -27,8 +32,10 @@ struct Bitmap32View {
 
 // Decodes windows of an Ordovik file's section at reduced resolutions, turns them into the
 // source amplitudes with the header record's scale, and maps them to grey. One decoder serves
-// one file; the file is opened anew for every decode and closed again, so nothing is held
-// between decodes. Free of any window system.
+// one file, which it holds open from open() on: every decode reads the file that was opened,
+// under the shared lock, even when another file has been renamed over it since
+// (fileUnchanged() tells). What it reads is only what a decode needs (Jp2Reader). Free of any
+// window system.
 //
 // Typical use (the viewer): open(path); then for the overview setROI(), discard_levels(d),
 // bitmap(); for a zoomed window set roi (full-resolution coordinates), discard_levels(d),
@@ -36,9 +43,16 @@ struct Bitmap32View {
 class ordovik {
 public:
     ordovik();
+    ~ordovik();
+    ordovik(const ordovik&) = delete;
+    ordovik& operator=(const ordovik&) = delete;
 
-    // Header record read on open; none for a plain JP2 file (or one whose record cannot be
-    // read: header_record_error() says why). The viewer takes it as its jp2.
+    // The head of the header record, read on open: everything its document holds before the
+    // second trace header (file info, compression parameters, bounding box, textual and binary
+    // file header, the first trace header); the whole record when it has no more, or when a
+    // field the decoder needs comes only after the traces (header_record_whole() tells). None
+    // for a plain JP2 file (or one whose record cannot be read: header_record_error() says
+    // why). The trace headers come with get_sxml_header().
     std::optional<JPEG2000_SEGY> ordovik_hdr;
     // Before a decode: the region to decode, full-resolution canvas coordinates. After: the
     // decoded region at the reduced resolution (span a..b becomes ceil(a/2^d)..ceil(b/2^d),
@@ -53,8 +67,8 @@ public:
     // false with OpenJPEG's message in last_error(). A file without sxml box opens (its
     // samples are scaled by 255).
     [[nodiscard]] bool open(const std::string& path);
-    // Reads the header record anew (readHeaderRecord, with its texts); a failure also when no
-    // file is open.
+    // Reads the whole header record anew (readHeaderRecord, with its texts); a failure also
+    // when no file is open.
     Result<JPEG2000_SEGY> get_sxml_header() const;
     // Why ordovik_hdr is none after open, in readHeaderRecord's words; empty when it was read.
     const std::string& header_record_error() const { return header_record_error_; }
@@ -67,6 +81,17 @@ public:
     // usable amplitude scale ..."; the samples are then scaled by 255); empty when it is, or
     // when there is no header record.
     const std::string& scale_warning() const { return scale_warning_; }
+    // Whether ordovik_hdr is the whole header record.
+    bool header_record_whole() const { return header_record_whole_; }
+
+    // Whether the file at the path is still the one opened, unchanged (HeldFile::unchanged's
+    // texts); a failure also when no file is open.
+    Status fileUnchanged() const;
+    // Takes the file as it now is, after a write of our own to it.
+    void acceptFile();
+    // Holds the shared lock from now until holdLock(false), not only during each decode (a
+    // batch's whole run): no writer changes the file meanwhile.
+    Status holdLock(bool on);
 
     std::int32_t width() const { return src_width_; }
     std::int32_t height() const { return src_height_; }
@@ -110,8 +135,13 @@ public:
     void setMemoryLimit(std::uint64_t bytes) { memory_limit_ = bytes; }
     std::uint64_t memoryLimit() const { return memory_limit_; }
 
-    // OpenJPEG worker threads inside a decode; 0 (the default) = one per core, at most 8.
+    // OpenJPEG worker threads inside a decode; 0 (the default) = one per core, at most 8 (fewer
+    // where a tile gives them too little to do).
     void setThreads(int threads) { threads_ = threads; }
+    // How the last decode read the file (bytes read, finer levels left out, codestream kept).
+    const Jp2Reader::LastDecode& lastDecode() const;
+    // Reads the whole file for every decode (to compare with reading less).
+    void setReadEverything(bool on);
 
     // The amplitude scale of a header record: (2^(b-1) - 1) * 2 / g from its significant bits b
     // and transform_gain g. 255 without header record or compression parameters; 255 with a
@@ -148,6 +178,10 @@ private:
     std::string scale_warning_;
     std::vector<std::string> header_warnings_;
     bool header_record_damaged_ = false;
+    bool header_record_whole_ = false;
+    std::unique_ptr<HeldFile> file_;
+    std::unique_ptr<Jp2Reader> reader_;
+    bool holdingLock_ = false;
 };
 
 }  // namespace ov

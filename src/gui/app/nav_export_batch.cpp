@@ -136,6 +136,12 @@ NavExportOutcome runExportNavShp(Form1& launcher, const QStringList& files, cons
         }
         const std::unique_ptr<ORDOVIK_viewer> viewer = std::move(*opened);
         viewer->setShowsMessages(false);
+        // The track is in the trace headers.
+        if (const Status in = viewer->waitForTraceHeaders(); !in) {
+            outcome.failed << QString::fromStdString(in.error());
+            progress.setValue(k + 1);
+            continue;
+        }
         ExportUI& exporter = *viewer->exportWindow();
         if (viewer->navigationStore().IsUtm) {
             if (zone == 0) {

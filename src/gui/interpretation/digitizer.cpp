@@ -238,13 +238,21 @@ void digitizer::startDocument() {
         PopulateSeries();
         return;
     }
+    PopulateSeries();
+}
+
+void digitizer::takeTraceHeaders() {
+    if (tookTraceHeaders_) return;
+    tookTraceHeaders_ = true;
+    if (document_.loadProblem) return;
     if (addAutomaticBottomPick(document_, jp2_, utcNow())) {
         const auto saved = ov::SaveHorizons(document_);
-        if (!saved)
+        if (saved) decoder_.acceptFile();
+        else
             statusNote_ = QStringLiteral("The automatic bottom pick is kept in memory only: ") +
                           QString::fromStdString(saved.error());
+        PopulateSeries();
     }
-    PopulateSeries();
 }
 
 QString digitizer::takeStatusNote() {
@@ -291,6 +299,7 @@ bool digitizer::SaveHorizons() {
         QMessageBox::information(this, QStringLiteral("Save Digitized Horizons"),
                                  QString::fromStdString(*saved->warning));
     undo_.setClean();
+    decoder_.acceptFile();  // our own change: the viewer's decoder goes on with the file
     // The save stamped the modification dates.
     if (selected_horizon >= 0 && std::size_t(selected_horizon) < document_.horizons().size())
         showDates(document_.horizons()[std::size_t(selected_horizon)]);

@@ -47,12 +47,15 @@ class digitizer : public QWidget {
 public:
     enum class Mode { apick, add, move, del, insert };
 
-    // Loads the file's document (OpenHorizonData) and, when it has no horizon, makes the
-    // automatic bottom pick and saves it. `decoder` (the viewer's, kept open on the file) reads
+    // Loads the file's document (OpenHorizonData). `decoder` (the viewer's, kept open on the file) reads
     // the amplitudes the tracker follows; `undo` is the viewer's stack.
     digitizer(Chart& chart, const QString& path, const JPEG2000_SEGY& header, QUndoStack& undo,
               ordovik& decoder, QWidget* parent = nullptr);
     ~digitizer() override;
+
+    // The header's trace headers are in (the viewer reads them after its first image): when the
+    // document has no horizon, the automatic bottom pick is made from them and saved. Once.
+    void takeTraceHeaders();
 
     // What the tool windows share.
     InterpretationDocument& document() { return document_; }
@@ -153,6 +156,7 @@ private:
     const JPEG2000_SEGY& jp2_;
     QUndoStack& undo_;
     ordovik& decoder_;
+    bool tookTraceHeaders_ = false;
     InterpretationDocument document_;
     QString statusNote_;
     double shiftMsec_ = 0;

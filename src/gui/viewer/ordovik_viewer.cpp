@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include <utility>
 
 #include "container/box_listing.h"
+#include "container/header_record_reader.h"
 #include "container/jpeg2000_manage.h"
 #include "gui/annotation/marker_form.h"
 #include "gui/annotation/section.h"
@@ -44,6 +46,7 @@
 #include "interpretation/interpretation_shift.h"
 #include "model/horizon_records.h"
 #include "navigation/navigation_store.h"
+#include "viewer/axis_labels.h"
 #include "viewer/section_extent.h"
 #include "viewer/status_text.h"
 
@@ -131,10 +134,12 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     setWindowTitle(name);
     tChart1->setHeaderText(path);
     last_reduction_number = -1;
-    // 3. Decoder and header record, with the first trace's time repaired.
+    // 3. Decoder and the head of the header record; the trace headers (and with them the first
+    // trace's time repair) follow from their own thread.
     takeHeaderRecord(std::move(decoder));
     // 4. Tool windows that exist: the digitizer with the stored interpretation (and the static
-    // correction in it), the navigation of the traces, the setup window.
+    // correction in it), the navigation of the traces (empty until the trace headers are in), the
+    // setup window.
     readStaticCorrection();
     statusNote_ = horizons_->takeStatusNote();
     loadNavigation();
@@ -142,7 +147,6 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     config = new setup(this);
     config->hide();
     connect(config, &setup::soundSpeedChanged, this, &ORDOVIK_viewer::relabelDepthAxis);
-    createTieLineWindow();
     createNavigationWindow();
     // 5. Section extent, titles, first increments.
     placeSection();
@@ -154,21 +158,29 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     timed_refresh();
     // 9. Relevel, position output and help; the palette window comes with its first use.
     createDisplayTools();
-    tieLineWindow->setSectionShift(shift_msec);
     // 10. Depths at the setup window's sound speed.
     relabelDepthAxis();
+    // 11. The trace headers, off the window thread.
+    startLoadingTraceHeaders();
 }
 
-void ORDOVIK_viewer::createTieLineWindow() {
-    tieLineWindow = new MainDisplayWindow(jp2, file_path, *tChart1, this);
-    tieLineWindow->hide();
-    connect(tieLineWindow, &MainDisplayWindow::TieLinesAdded, this, [this] {
-        QCoreApplication::processEvents();
-        relabelDepthAxis();
-    });
+MainDisplayWindow& ORDOVIK_viewer::tieLinesWindow() {
+    // The reference track comes from the trace headers: the window is made once they are in.
+    if (!tieLineWindow) {
+        (void)waitForTraceHeaders();
+        tieLineWindow = new MainDisplayWindow(jp2, file_path, *tChart1, this);
+        tieLineWindow->hide();
+        tieLineWindow->setSectionShift(shift_msec);
+        connect(tieLineWindow, &MainDisplayWindow::TieLinesAdded, this, [this] {
+            QCoreApplication::processEvents();
+            relabelDepthAxis();
+        });
+    }
+    return *tieLineWindow;
 }
 
 ORDOVIK_viewer::~ORDOVIK_viewer() {
+    stopLoadingTraceHeaders();
     // The undo stack is a child, destroyed after this object is no longer a viewer; its last
     // cleanChanged must not reach updateTitle.
     if (undo_) undo_->disconnect(this);
@@ -321,6 +333,12 @@ void ORDOVIK_viewer::connectPanel() {
 void ORDOVIK_viewer::onButton(ViewerButton button) {
     // The setup window's fractions: zoom factors below 1 zoom in.
     const double zoom = config->zoom(), pan = config->shift();
+    // The tool windows work on the trace headers: they open once those are in (a moment after
+    // the first image on the longest lines).
+    if (button == ViewerButton::Export || button == ViewerButton::Horizons ||
+        button == ViewerButton::Markers || button == ViewerButton::Section ||
+        button == ViewerButton::Tie || button == ViewerButton::Nav)
+        (void)waitForTraceHeaders();
     switch (button) {
     case ViewerButton::Setup:
         config->show();
@@ -346,7 +364,7 @@ void ORDOVIK_viewer::onButton(ViewerButton button) {
         if (sections->isVisible()) sections->raise();
         break;
     case ViewerButton::Tie:
-        tieLineWindow->setVisible(!tieLineWindow->isVisible());
+        tieLinesWindow().setVisible(!tieLinesWindow().isVisible());
         if (tieLineWindow->isVisible()) tieLineWindow->raise();
         QCoreApplication::processEvents();
         relabelDepthAxis();
@@ -457,6 +475,7 @@ void ORDOVIK_viewer::setSoundSpeed(double metresPerSecond) {
 }
 
 std::optional<TraceReadout> ORDOVIK_viewer::readoutAt(double x, double y) const {
+    if (!traceHeadersIn_) return std::nullopt;  // a click reads the trace's header
     return traceReadout(&jp2, *nav_store, x, y, soundSpeed());
 }
 
@@ -472,11 +491,137 @@ int ORDOVIK_viewer::zoomLevel() const { return sj2->discard_levels(); }
 void ORDOVIK_viewer::takeHeaderRecord(std::unique_ptr<ordovik> decoder) {
     sj2 = std::move(decoder);
     jp2 = *sj2->ordovik_hdr;
-    repairFirstTraceTime(jp2);
     for (const auto& warning : sj2->header_warnings()) addWarning(QString::fromStdString(warning));
     if (const auto traces = takeTraceCountFromImage(jp2, sj2->width()))
         addWarning(file_path + QStringLiteral(": ") + QString::fromStdString(*traces));
     if (!sj2->scale_warning().empty()) addWarning(QString::fromStdString(sj2->scale_warning()));
+}
+
+void ORDOVIK_viewer::startLoadingTraceHeaders() {
+    loadedRecord_ = std::make_shared<std::optional<Result<JPEG2000_SEGY>>>();
+    if (sj2->header_record_whole()) {
+        // The head was the whole record: nothing is left to read.
+        loadedRecord_->emplace(jp2);
+        takeTraceHeaders();
+        return;
+    }
+    cancelTraceLoad_ = std::make_shared<std::atomic<bool>>(false);
+    auto result = loadedRecord_;
+    auto cancel = cancelTraceLoad_;
+    const std::string path = file_path.toStdString();
+    // The one thing besides OpenJPEG's workers that runs off the window thread: it touches
+    // nothing of the window, only its own result, which is taken over on the window thread.
+    traceLoader_ = QThread::create(
+        [result, cancel, path] { result->emplace(readHeaderRecord(path, cancel.get())); });
+    QThread* loader = traceLoader_;
+    connect(traceLoader_, &QThread::finished, this, [this, loader] {
+        if (loader != traceLoader_) return;  // one abandoned by a reload
+        takeTraceHeaders();
+        if (traceHeaderFailure_) {
+            // The image and its trace-number labels stay; times, distances and clicks need the
+            // trace headers.
+            auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                        QString::fromStdString(traceHeaderFailure_->error()),
+                                        QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        }
+    });
+    traceLoader_->start();
+}
+
+void ORDOVIK_viewer::stopLoadingTraceHeaders() {
+    if (!traceLoader_) return;
+    cancelTraceLoad_->store(true);
+    traceLoader_->wait();
+    delete traceLoader_;
+    traceLoader_ = nullptr;
+    loadedRecord_.reset();
+}
+
+Status ORDOVIK_viewer::waitForTraceHeaders() {
+    if (!traceHeadersIn_ && !traceHeaderFailure_) {
+        if (traceLoader_) traceLoader_->wait();
+        takeTraceHeaders();
+    }
+    if (traceHeadersIn_) return {};
+    return traceHeaderFailure_
+               ? *traceHeaderFailure_
+               : Status::failure(file_path.toStdString() + ": the trace headers were not read");
+}
+
+void ORDOVIK_viewer::takeTraceHeaders() {
+    if (traceHeadersIn_ || !loadedRecord_ || !loadedRecord_->has_value()) return;
+    Result<JPEG2000_SEGY> record = std::move(**loadedRecord_);
+    loadedRecord_.reset();
+    if (traceLoader_) {
+        traceLoader_->wait();
+        traceLoader_->deleteLater();
+        traceLoader_ = nullptr;
+    }
+    if (!record) {
+        traceHeaderFailure_ = Status::failure(record.error());
+        emit traceHeadersArrived();
+        return;
+    }
+    // Read by its path: it must be of the file the image comes from.
+    if (const Status same = sj2->fileUnchanged(); !same) {
+        traceHeaderFailure_ = Status::failure(same.error() + "; its trace headers are not shown");
+        noticeFileChanged();
+        emit traceHeadersArrived();
+        return;
+    }
+    jp2 = std::move(*record);
+    repairFirstTraceTime(jp2);
+    // Said once already, from the head.
+    (void)takeTraceCountFromImage(jp2, sj2->width());
+    loadNavigation();
+    navWindow->RedrawNav();
+    traceHeadersIn_ = true;
+    // The markers' and sections' texts show positions and distances along the track.
+    marker->RefreshMarkerForm();
+    sections->refreshList();
+    // The automatic bottom pick comes from the trace headers.
+    horizons_->takeTraceHeaders();
+    if (const QString note = horizons_->takeStatusNote(); !note.isEmpty()) statusNote_ = note;
+    // The increments that depend on times and distances; those of traces and depths stay as
+    // they are (the user may have changed them meanwhile).
+    const std::vector<double>* distances =
+        navigation.nav_distance_along_track ? &*navigation.nav_distance_along_track : nullptr;
+    const InitialIncrements inc =
+        chooseReasonableMarkerIntervals(sectionPoints(), distances, navigation.nav_t, soundSpeed());
+    last_distance_incr = inc.distance;
+    last_time_incr = inc.time;
+    if (inc.dropDistances) navigation.nav_distance_along_track.reset();
+    // The scale opens on "Time" as the window would have without waiting; it falls back to
+    // "Trace" without times.
+    if (axisMode() == AxisMode::Trace) selectAxisMode(AxisMode::Time);
+    tChart1->refresh();
+    emit traceHeadersArrived();
+}
+
+Status ORDOVIK_viewer::fileUnchanged() const { return sj2->fileUnchanged(); }
+
+Status ORDOVIK_viewer::holdFile(bool on) {
+    holdingFile_ = on;
+    return sj2->holdLock(on);
+}
+
+void ORDOVIK_viewer::noticeFileChanged() {
+    // The windows of the interpretation, the navigation and the tie lines work on the file as it
+    // was opened; the viewer goes on showing that file (it holds it) and says once that another
+    // program changed it. A batch holding the file checks it itself between frames.
+    if (saidFileChanged_ || holdingFile_) return;
+    const Status same = sj2->fileUnchanged();
+    if (same) return;
+    saidFileChanged_ = true;
+    const QString text =
+        QString::fromStdString(same.error()) +
+        QStringLiteral(
+            "; it is shown as it was when it was opened (close and open it again to see "
+            "it as it is now)");
+    showMessage(windowTitle(), text);
+    emit fileChanged(text);
 }
 
 void ORDOVIK_viewer::readStaticCorrection() {
@@ -677,7 +822,7 @@ void ORDOVIK_viewer::placeAtShift(double shiftMsec, bool editDocument) {
     shift_msec = shiftMsec;
     horizons_->setShiftMsec(shiftMsec);
     relevel->setInitialRelevel(shiftMsec);
-    tieLineWindow->setSectionShift(shift_msec);
+    if (tieLineWindow) tieLineWindow->setSectionShift(shift_msec);
     tChart1->resumeRepaint();
     if (delta != 0) emit sectionShifted(delta);
     fetchImages();
@@ -754,6 +899,7 @@ void ORDOVIK_viewer::paint(QImage& image) const { applyPalette(image, displayPal
 
 void ORDOVIK_viewer::get_optimum_image() {
     if (!isVisible()) return;
+    noticeFileChanged();
     tChart1->refresh();
     int H = tChart1->leftAxis().pixelLength(), W = tChart1->bottomAxis().pixelLength();
     if (H == 0) H = 1000;
@@ -789,6 +935,7 @@ void ORDOVIK_viewer::get_optimum_image() {
 
 void ORDOVIK_viewer::get_zoomed_image() {
     if (!isVisible()) return;
+    noticeFileChanged();
     if (zoomed_section->hasImage()) tChart1->removeTool(zoomed_section);
     points2->clear();
 
@@ -962,6 +1109,7 @@ void ORDOVIK_viewer::resizeEvent(QResizeEvent* e) {
 }
 
 ExportUI* ORDOVIK_viewer::exportWindow() {
+    (void)waitForTraceHeaders();
     if (!exportui) {
         // The export writes the interpretation as the digitizer holds it, edits included.
         exportui = new ExportUI(

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QThread;
 class QTimer;
 class QUndoStack;
 class QVBoxLayout;
@@ -89,14 +91,33 @@ inline constexpr std::size_t viewerButtonCount = static_cast<std::size_t>(Viewer
 // Its controls are its own. Code and tests drive it as a user would (press a button, choose an
 // axis mode, type an increment) and read what the user sees; the tool windows get the chart to
 // draw on and the header record.
+//
+// Opening takes only the head of the header record (file info, compression, bounding box, the
+// first trace header), so the first images come as fast as the image allows, labelled with
+// trace numbers. The trace headers are parsed on a thread of their own and handed over on the
+// window thread; then times, distances and navigation are filled in. The file stays held by
+// the decoder: a file replaced or changed by another program is reloaded with a message.
 class ORDOVIK_viewer : public QWidget {
     Q_OBJECT
 public:
-    // Opens the file's decoder and header record and builds the window, not yet shown. A file
-    // that cannot be decoded or has no header record gives the message to show instead.
+    // Opens the file's decoder and the head of its header record and builds the window, not yet
+    // shown; the trace headers follow. A file that cannot be decoded or has no header record
+    // gives the message to show instead.
     static Result<std::unique_ptr<ORDOVIK_viewer>> open(const QString& path,
                                                         QWidget* parent = nullptr);
     ~ORDOVIK_viewer() override;
+
+    // Whether the trace headers are in (then record() is the whole header record and the
+    // navigation store is filled).
+    bool traceHeadersIn() const { return traceHeadersIn_; }
+    // Waits for the trace headers (the batches and the renderer need every trace) and takes
+    // them; the failure to read them, if any.
+    Status waitForTraceHeaders();
+    // Whether the file is still the one opened, unchanged (HeldFile's texts).
+    Status fileUnchanged() const;
+    // Holds the file's shared lock until holdFile(false): no other program writes it while a
+    // batch runs.
+    Status holdFile(bool on);
 
     // Operations other windows use.
     void ZoomTo(double x0, double x1, double y0, double y1);
@@ -164,7 +185,12 @@ public:
     // take it from there); every edit of it is one command on the viewer's undo stack, which
     // the Edit menu, Ctrl+Z and Ctrl+Shift+Z work on. The stack's clean state is the saved
     // state: the title shows "*" while it is not clean, and closing or "Refresh" ask first.
-    digitizer& digitizerWindow() { return *horizons_; }
+    // Like every tool window that shows what the trace headers give, asking for it waits for
+    // them (waitForTraceHeaders).
+    digitizer& digitizerWindow() {
+        (void)waitForTraceHeaders();
+        return *horizons_;
+    }
     InterpretationDocument& document();
     QUndoStack& undoStack() { return *undo_; }
     bool hasUnsavedEdits() const;
@@ -182,18 +208,29 @@ public:
 
     // Tool windows of this Part: the palette window exists after the first "Palette" press.
     palette_mapper* paletteWindow() const { return color_bar; }
-    // The "Export to Shape" window, made on first use; the "Export" button shows and hides it.
+    // The "Export to Shape" window, made on first use (once the trace headers are in); the
+    // "Export" button shows and hides it.
     ExportUI* exportWindow();
     Relevel& relevelWindow() { return *relevel; }
     comPortSetup& comPortWindow() { return *comportsetup; }
     processing_help& helpWindow() { return *phelp; }
-    MainDisplayWindow& tieLinesWindow() { return *tieLineWindow; }
+    // Made at its first use, once the trace headers are in (it waits for them).
+    MainDisplayWindow& tieLinesWindow();
     // The navigation view ("Nav"), which holds the navigation import.
-    cleanNav& navigationWindow() { return *navWindow; }
+    cleanNav& navigationWindow() {
+        (void)waitForTraceHeaders();
+        return *navWindow;
+    }
     // The markers window ("Markers") and the sections window ("Section"). The file's markers
     // are on the chart from the start, whether their window is shown or not.
-    MarkerForm& markerWindow() { return *marker; }
-    Section& sectionsWindow() { return *sections; }
+    MarkerForm& markerWindow() {
+        (void)waitForTraceHeaders();
+        return *marker;
+    }
+    Section& sectionsWindow() {
+        (void)waitForTraceHeaders();
+        return *sections;
+    }
     // "Save All" of those windows and Ctrl+S: the whole document through the digitizer's save.
     bool saveInterpretation();
 
@@ -242,6 +279,10 @@ signals:
     // line and a left click went to the digitizer while it is shown. The markers window takes
     // left clicks from here while it is shown, and its labels from the readout.
     void sectionClicked(const ov::ChartMouseEvent& e, const ov::TraceReadout& readout);
+    // The trace headers are in (or could not be read: traceHeadersIn() stays false).
+    void traceHeadersArrived();
+    // Another program replaced or changed the file after it was opened; `why` says so.
+    void fileChanged(const QString& why);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -278,11 +319,16 @@ private:
     // New positions were written into the trace headers: the scales show them.
     void navigationInserted();
     void createNavigationWindow();
+    void startLoadingTraceHeaders();
+    void stopLoadingTraceHeaders();
+    void takeTraceHeaders();
+    // Before a fetch: a file replaced or changed by another program since it was opened is said,
+    // once.
+    void noticeFileChanged();
     void placeSection();
     void sizeAndChooseAxisMode();
     void createImageLayers();
     void createDisplayTools();
-    void createTieLineWindow();
     // The sections and markers windows (ordovik_viewer_annotation.cpp).
     void createAnnotationWindows();
     void toggleMarkers();
@@ -381,6 +427,16 @@ private:
     int windowFetches_ = 0;
     int windowDecodes_ = 0;
     bool inBottomHandler_ = false;
+
+    // The trace headers, parsed on their own thread: the thread, its result (written there,
+    // read here once it has finished) and the flag that abandons it when the window goes.
+    QThread* traceLoader_ = nullptr;
+    std::shared_ptr<std::optional<Result<JPEG2000_SEGY>>> loadedRecord_;
+    std::shared_ptr<std::atomic<bool>> cancelTraceLoad_;
+    bool traceHeadersIn_ = false;
+    std::optional<Status> traceHeaderFailure_;
+    bool saidFileChanged_ = false;
+    bool holdingFile_ = false;
 };
 
 }  // namespace ov

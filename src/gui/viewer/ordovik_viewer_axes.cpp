@@ -48,7 +48,9 @@ void ORDOVIK_viewer::onModeChanged(int index) {
         Replot_Trace_Axis();
         break;
     case 1:
-        if (!navigation.HasTime) {
+        // Times of fewer than two traces (the head of the header record before the trace
+        // headers are in) label nothing.
+        if (!navigation.HasTime || navigation.nav_t.size() < 2) {
             comboBox1->setCurrentIndex(0);
             return;
         }
@@ -56,7 +58,8 @@ void ORDOVIK_viewer::onModeChanged(int index) {
         Replot_Time_Axis();
         break;
     case 2:
-        if (!navigation.HasNav || !navigation.nav_distance_along_track) {
+        if (!navigation.HasNav || !navigation.nav_distance_along_track ||
+            navigation.nav_distance_along_track->size() < 2) {
             comboBox1->setCurrentIndex(0);
             return;
         }
@@ -155,7 +158,9 @@ void ORDOVIK_viewer::loadNavigation() {
     // Times and distances of every trace, as the navigation store derives them from the trace
     // headers. Its messages (absent or projected navigation) belong to the export tools; here the
     // flags only decide which bottom-axis modes are offered.
-    nav_store = std::make_unique<NavigationStore>();
+    // Made once: the navigation and export windows keep a reference to it, and it is filled
+    // again when the trace headers are in.
+    if (!nav_store) nav_store = std::make_unique<NavigationStore>();
     (void)nav_store->RefreshNav(jp2, file_path.toStdString());
     takeNavigation();
 }
@@ -177,6 +182,8 @@ void ORDOVIK_viewer::createNavigationWindow() {
 }
 
 void ORDOVIK_viewer::navigationInserted() {
+    // The import rewrote the file: the decoder holds the new one.
+    sj2->acceptFile();
     // The import rebuilt the store from the new headers (the readout reads it directly); the
     // scales take its times and distances, with a distance step that suits the new track.
     takeNavigation();

@@ -67,7 +67,25 @@ TEST(Ordovik, OpensWithLevelsThatKeepTheOverviewNearAThousandSamples) {
     }
 }
 
-TEST(Ordovik, OpenReadsTheHeaderRecordAndTheImageFacts) {
+// The head of a record as its document is written: what comes before the second trace header.
+JPEG2000_SEGY headOf(JPEG2000_SEGY r) {
+    auto& fi = *r.FileInfo;
+    fi.expedition_comments.reset();
+    fi.scientist.reset();
+    fi.data_type.reset();
+    fi.transducer.reset();
+    if (fi.input_file_contents && fi.input_file_contents->segy_contents) {
+        auto& s = *fi.input_file_contents->segy_contents;
+        SegyContents head;
+        head.text_file_header = s.text_file_header;
+        head.binary_file_header = s.binary_file_header;
+        if (!s.binary_trace.empty()) head.binary_trace.push_back(s.binary_trace.front());
+        s = head;
+    }
+    return r;
+}
+
+TEST(Ordovik, OpenReadsTheHeadOfTheHeaderRecordAndTheImageFacts) {
     auto p = small(40, 30);
     p.image.precision = 12;
     p.image.isSigned = false;
@@ -80,10 +98,11 @@ TEST(Ordovik, OpenReadsTheHeaderRecordAndTheImageFacts) {
     EXPECT_EQ(d.number_of_dwt_levels(), 3);
     EXPECT_EQ(d.max_layers(), 0);
     ASSERT_TRUE(d.ordovik_hdr);
-    EXPECT_EQ(*d.ordovik_hdr, test::makeHeaderRecord(p));
-    auto again = d.get_sxml_header();
-    ASSERT_TRUE(again) << again.error();
-    EXPECT_EQ(*again, *d.ordovik_hdr);
+    EXPECT_FALSE(d.header_record_whole());
+    EXPECT_EQ(*d.ordovik_hdr, headOf(test::makeHeaderRecord(p)));
+    auto all = d.get_sxml_header();
+    ASSERT_TRUE(all) << all.error();
+    EXPECT_EQ(*all, test::makeHeaderRecord(p));
 }
 
 TEST(Ordovik, RoiAfterAReducedDecodeIsTheRegionAtThatLevel) {
@@ -372,7 +391,7 @@ TEST(Ordovik, OpensFilesWithForeignBoxesAndALengthZeroLastBox) {
         ordovik d;
         ASSERT_TRUE(d.open(build(c.name, p))) << d.last_error();
         ASSERT_TRUE(d.ordovik_hdr);
-        EXPECT_EQ(*d.ordovik_hdr, test::makeHeaderRecord(p));
+        EXPECT_EQ(*d.ordovik_hdr, headOf(test::makeHeaderRecord(p)));
         d.discard_levels(0);
         auto w = d.get_current_window_data();
         ASSERT_TRUE(w) << w.error();

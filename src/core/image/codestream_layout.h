@@ -1,0 +1,102 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov {
+
+// Reads bytes of an open file at given offsets.
+class ByteSource {
+public:
+    ByteSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    [[nodiscard]] bool read(std::uint64_t at, void* out, std::size_t n) const;
+    [[nodiscard]] bool u16(std::uint64_t at, std::uint32_t& v) const;
+    [[nodiscard]] bool u32(std::uint64_t at, std::uint32_t& v) const;
+    std::uint64_t size() const { return size_; }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
+// The structure of a JP2 file's codestream as far as reading less of it needs: where the main
+// header and each tile-part lie, the coding style, and the packet lengths the tile-parts carry
+// (PLT markers). Read from the markers alone, without decoding.
+struct CodestreamLayout {
+    struct TilePart {
+        std::uint64_t sot = 0;    // offset of the SOT marker
+        std::uint64_t data = 0;   // first byte after SOD
+        std::uint64_t end = 0;    // first byte after the tile-part
+        std::uint32_t tile = 0;
+        std::uint8_t part = 0;    // TPsot
+        std::uint8_t parts = 0;   // TNsot (0 = not given)
+        // Marker segments of the tile-part header other than PLT, as [start, end).
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> markers;
+        std::vector<std::uint32_t> packets;  // lengths from the PLT markers
+        bool plainHeader = true;             // only PLT and COM markers
+    };
+
+    std::uint64_t box = 0;        // the jp2c box
+    std::uint64_t soc = 0;        // the codestream (its SOC marker)
+    std::uint64_t mainEnd = 0;    // the first SOT
+    // Main header marker segments but TLM (tile-part lengths change when parts are left out).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> mainMarkers;
+    bool plainMainHeader = true;  // no COC, POC, PPM or PLM
+    // SIZ
+    std::uint32_t xsiz = 0, ysiz = 0, xosiz = 0, yosiz = 0;
+    std::uint32_t xtsiz = 0, ytsiz = 0, xtosiz = 0, ytosiz = 0;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> subsampling;  // per component
+    // COD
+    std::uint8_t scod = 0;
+    std::uint8_t order = 0;  // 0 LRCP, 1 RLCP, 2 RPCL, 3 PCRL, 4 CPRL
+    std::uint16_t layers = 0;
+    std::uint8_t levels = 0;
+    std::vector<std::uint8_t> precincts;  // per resolution: PPx in the low, PPy in the high nibble
+    std::vector<TilePart> tileParts;
+    // The fewest wavelet levels anywhere (a tile-part header may code a tile, or a component of
+    // it, with fewer than the main header); none when the markers do not say.
+    std::optional<int> minimumLevels;
+
+    // Reads the layout; none when the file is not a JP2 file with a codestream whose markers
+    // can be walked.
+    static std::optional<CodestreamLayout> read(const ByteSource& file);
+};
+
+// A file as OpenJPEG reads it for a decode at reduced resolution: the same bytes, but with the
+// packets of the finer resolution levels left out of every tile-part (each replaced by an
+// empty packet), so that neither the disk nor OpenJPEG handles data the decode does not use.
+// The decoded samples are exactly those of the whole file: the packets kept are the same
+// bytes, and nothing in them depends on the packets left out.
+//
+// Made only where the packets a decode needs come first in every tile (one quality layer in
+// resolution-major order, or RLCP, RPCL), the tile-parts give every packet's length (PLT), and
+// nothing else rearranges the packets (POC, PPM, PPT, SOP markers); the packet counts the
+// markers give must match the tiles' precincts. Otherwise the decode reads the file as it is.
+class ReducedStream {
+public:
+    static std::optional<ReducedStream> make(const CodestreamLayout& layout, int discard,
+                                             std::uint64_t fileSize);
+
+    std::uint64_t size() const { return size_; }
+    // Reads up to n bytes at virtual offset `at`; answers the count, 0 at the end, -1 on a
+    // failure of the file.
+    long long read(const ByteSource& file, std::uint64_t at, void* out, std::size_t n) const;
+
+private:
+    struct Segment {
+        std::uint64_t start = 0;        // in the stream
+        std::uint64_t length = 0;
+        std::uint64_t fileOffset = 0;   // when bytes is empty
+        std::string bytes;              // synthesised bytes
+    };
+    void addFile(std::uint64_t offset, std::uint64_t length);
+    void addBytes(std::string bytes);
+    std::vector<Segment> segments_;
+    std::uint64_t size_ = 0;
+    mutable std::size_t hint_ = 0;
+};
+
+}  // namespace ov

@@ -1,0 +1,166 @@
+// Reading less: the reduced stream gives exactly the samples of the whole file at every level
+// and reads far less; layouts it cannot serve are read whole; a single-tile image's opened
+// codestream serves the next decode at its level.
+#include "image/jp2_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/ordovik_file_builder.h"
+#include "support/run_program.h"
+#include "support/test_data.h"
+
+namespace ov {
+namespace {
+
+const std::string& tempDir() {
+    static const std::string dir = test::makeTempDir("ordovik-reader-");
+    return dir;
+}
+
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {}
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+test::SectionParams section(int width, int height) {
+    test::SectionParams p;
+    p.width = width;
+    p.height = height;
+    p.levels = 5;
+    p.noise = 0.2;
+    return p;
+}
+
+std::string write(const std::string& name, const test::SectionParams& p) {
+    const std::string path = tempDir() + "/" + name + ".jp2";
+    auto written = test::writeSectionJp2(path, p);
+    if (!written) ADD_FAILURE() << written.error();
+    return path;
+}
+
+// The same image coded by opj_compress with options our encoder does not offer; empty when
+// the tool is missing.
+std::string writeWithOpjCompress(const std::string& name, const test::SectionParams& p,
+                                 const std::vector<std::string>& options) {
+    const std::string raw = tempDir() + "/" + name + ".raw";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const auto v = static_cast<std::uint16_t>(test::sectionSample(p, x, y) + 32768);
+                const char b[2] = {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+                out.write(b, 2);
+            }
+    }
+    const std::string path = tempDir() + "/" + name + ".jp2";
+    std::vector<std::string> args = {"-i", raw, "-o", path, "-F",
+                                     std::to_string(p.width) + "," + std::to_string(p.height) +
+                                         ",1,16,u@1x1"};
+    args.insert(args.end(), options.begin(), options.end());
+    const std::string tool = test::findProgram("opj_compress");
+    if (tool.empty()) return {};
+    const auto run = test::runProgram(tool, args, tempDir());
+    if (run.status != 0) return {};
+    return path;
+}
+
+// Every level and a few regions: the reduced stream decodes what the whole file decodes.
+void expectSameSamplesReadingLess(const std::string& path, int width, int height, int levels,
+                                  bool reduced) {
+    OpenFile f(path);
+    Jp2Reader less(f.fd(), path), whole(f.fd(), path);
+    whole.setReadEverything(true);
+    const std::uint64_t fileSize = std::filesystem::file_size(path);
+    const Jp2Region regions[] = {{0, 0, width, height},
+                                 {width / 3, height / 4, width / 2, height / 2},
+                                 {width - 70, 3, 70, height - 3}};
+    for (int d = 1; d <= levels; ++d)
+        for (const auto& region : regions) {
+            SCOPED_TRACE(::testing::Message() << "level " << d << " region " << region.x << ","
+                                              << region.y << " " << region.width << "x"
+                                              << region.height);
+            std::vector<std::int32_t> a, b;
+            auto got = less.decodeSamples(region, d, a, 1 << 30, 1);
+            ASSERT_TRUE(got.ok()) << got.error();
+            ASSERT_TRUE(whole.decodeSamples(region, d, b, 1 << 30, 1).ok());
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(less.lastDecode().reducedStream, reduced);
+            if (reduced && d >= 2 && region.width == width) {
+                EXPECT_LT(less.lastDecode().bytesRead, fileSize / 2);
+            }
+        }
+}
+
+TEST(Jp2Reader, ReadingLessGivesTheSamplesOfTheWholeFileAtEveryLevel) {
+    auto tiled = section(300, 140);
+    tiled.tileWidth = tiled.tileHeight = 64;
+    tiled.levels = 4;
+    tiled.plt = tiled.tlm = true;
+    expectSameSamplesReadingLess(write("tiled-plt", tiled), 300, 140, 4, true);
+
+    auto single = section(260, 100);
+    single.plt = true;
+    expectSameSamplesReadingLess(write("single-plt", single), 260, 100, 5, true);
+
+    auto precincts = section(300, 140);
+    precincts.plt = true;
+    precincts.precincts.assign(3, {32, 32});
+    precincts.lossless = false;
+    expectSameSamplesReadingLess(write("precincts-lossy", precincts), 300, 140, 5, true);
+}
+
+TEST(Jp2Reader, TilePartsPerResolutionAndOtherOrdersAreReadLessToo) {
+    const auto p = section(200, 120);
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        bool reduced;
+    } cases[] = {
+        {"rpcl-parts", {"-n", "5", "-p", "RPCL", "-t", "64,64", "-TP", "R", "-PLT", "-TLM"}, true},
+        {"rlcp-eph", {"-n", "5", "-p", "RLCP", "-EPH", "-PLT"}, true},
+        {"lrcp-layers", {"-n", "5", "-p", "LRCP", "-r", "20,5,1", "-PLT"}, false},
+        {"sop", {"-n", "5", "-SOP", "-PLT"}, false},
+        {"pcrl", {"-n", "5", "-p", "PCRL", "-c", "[32,32]", "-PLT"}, false},
+        {"no-plt", {"-n", "5", "-t", "64,64"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeWithOpjCompress(c.name, p, c.options);
+        if (path.empty()) GTEST_SKIP() << "opj_compress (libopenjp2-tools) is not installed";
+        expectSameSamplesReadingLess(path, p.width, p.height, 4, c.reduced);
+    }
+}
+
+TEST(Jp2Reader, ASingleTileCodestreamServesTheNextDecodeAtItsLevel) {
+    auto p = section(400, 90);
+    const std::string path = write("single", p);
+    OpenFile f(path);
+    Jp2Reader r(f.fd(), path);
+    std::vector<std::int32_t> first, again, other;
+    ASSERT_TRUE(r.decodeSamples({0, 0, 200, 90}, 1, first, 1 << 30).ok());
+    EXPECT_FALSE(r.lastDecode().reusedCodestream);
+    ASSERT_TRUE(r.decodeSamples({150, 10, 250, 60}, 1, again, 1 << 30).ok());
+    EXPECT_TRUE(r.lastDecode().reusedCodestream);
+    EXPECT_EQ(r.lastDecode().bytesRead, 0u);
+    ASSERT_TRUE(r.decodeSamples({150, 10, 250, 60}, 2, other, 1 << 30).ok());
+    EXPECT_FALSE(r.lastDecode().reusedCodestream);  // another level: opened afresh
+
+    std::vector<std::int32_t> fresh;
+    ASSERT_TRUE(Jp2Adapter::decodeSamples(path, {150, 10, 250, 60}, 1, fresh, 1 << 30).ok());
+    EXPECT_EQ(again, fresh);
+}
+
+}  // namespace
+}  // namespace ov
