@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "gui/app/form1.h"
@@ -210,6 +211,34 @@ TEST(SnapshotBatch, CancellingTheProgressDialogStopsTheBatchWithAFailureStatus) 
     EXPECT_EQ(runCommandLineBatch(*v, path, 1500, 10000, nullptr, true), 1);
     EXPECT_EQ(pngs(QString::fromStdString(dir)), QStringList{"long.jp2_traces_1_10000.png"});
     QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+TEST(SnapshotBatch, ALineReplacedDuringTheBatchStopsItWithAFailureStatus) {
+    const std::string dir = test::makeTempDir();
+    const QString d = QString::fromStdString(dir);
+    const QString path = lineFile(d, "long.jp2", 25000);
+    const QString other = lineFile(d, "other.jp2", 30000);
+    auto v = shownViewer(path);
+    // Another line is renamed over the file as soon as the first frame is written.
+    bool replaced = false;
+    QTimer replacer;
+    QObject::connect(&replacer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w);
+                !replaced && p && p->isVisible() && p->value() >= 1)
+                replaced = std::rename(other.toLocal8Bit().constData(),
+                                       path.toLocal8Bit().constData()) == 0;
+    });
+    replacer.start(5);
+    EXPECT_EQ(runCommandLineBatch(*v, path, 1500, 10000, nullptr, true), 1);
+    ASSERT_TRUE(replaced);
+    // The frames written are of the first line (the decoder holds the file it opened); the
+    // batch stopped before the last one.
+    const QStringList written = pngs(d);
+    EXPECT_TRUE(written.contains("long.jp2_traces_1_10000.png")) << written.join(' ').toStdString();
+    EXPECT_FALSE(written.contains("long.jp2_traces_14999_24999.png"));
+    EXPECT_FALSE(written.contains("long.jp2_traces_19999_29999.png"));
+    QDir(d).removeRecursively();
 }
 
 TEST(SnapshotBatch, ExportSnapshotsTakesEqualFramesWithTheTypedTimeLimits) {

@@ -80,10 +80,29 @@ void report(QWidget* parent, bool unattended, const QString& text) {
     QMessageBox::warning(parent, QStringLiteral("Snapshots"), text);
 }
 
+// Frames need the trace headers (times, distances), and every frame must come from the file
+// that was opened: the file is held (shared lock) for the whole batch.
+Status prepareFrames(ORDOVIK_viewer& v) {
+    if (const Status in = v.waitForTraceHeaders(); !in) return in;
+    return v.holdFile(true);
+}
+
+// Before each frame: a file changed or replaced underneath stops the batch, so that no frame
+// shows another line under this line's header.
+Status stillTheSameFile(const ORDOVIK_viewer& v) {
+    const Status same = v.fileUnchanged();
+    if (same) return same;
+    return Status::failure(same.error() + "; no more frames are saved");
+}
+
 }  // namespace
 
 int runCommandLineBatch(ORDOVIK_viewer& v, const QString& typedPath, double soundSpeed,
                         double tracesPerFrame, QWidget* progressParent, bool unattended) {
+    if (const Status ready = prepareFrames(v); !ready) {
+        report(progressParent, unattended, QString::fromStdString(ready.error()));
+        return 1;
+    }
     const std::uint64_t traces = traceCount(v.record());
     const auto frames = commandLineFrames(traces, tracesPerFrame);
     if (frames.empty()) {
@@ -119,6 +138,10 @@ int runCommandLineBatch(ORDOVIK_viewer& v, const QString& typedPath, double soun
                                   .arg(frames.size())
                                   .arg(QString::fromStdString(format.general(f.a)))
                                   .arg(QString::fromStdString(format.general(f.b))));
+        if (const Status same = stillTheSameFile(v); !same) {
+            report(progressParent, unattended, QString::fromStdString(same.error()));
+            return 1;
+        }
         showFrame(v, typedPath, f, std::nullopt, format);
         if (const auto failure = v.decodeFailure()) {
             report(progressParent, unattended, frameFailure(i, frames.size(), f, *failure));
@@ -192,6 +215,12 @@ void runExportSnapshots(Form1& launcher, const QStringList& files) {
 
         ORDOVIK_viewer& v = *viewer;
         v.setShowsMessages(false);
+        if (const Status ready = prepareFrames(v); !ready) {
+            viewer->close();
+            QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
+                                 QString::fromStdString(ready.error()));
+            return;
+        }
         v.setSoundSpeed(*ss);
         const auto frames = exportSnapshotFrames(traceCount(v.record()), *n);
         for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -205,6 +234,12 @@ void runExportSnapshots(Form1& launcher, const QStringList& files) {
                                       .arg(i + 1)
                                       .arg(frames.size()));
             if (f.b <= f.a) continue;  // a line too short to frame
+            if (const Status same = stillTheSameFile(v); !same) {
+                viewer->close();
+                QMessageBox::warning(&launcher, QStringLiteral("Export SShots"),
+                                     QString::fromStdString(same.error()));
+                return;
+            }
             showFrame(v, path, f, *typed, format);
             if (const auto failure = v.decodeFailure()) {
                 viewer->close();

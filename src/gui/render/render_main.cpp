@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<ov::ORDOVIK_viewer> viewer = std::move(*opened);
     // Nobody is at the screen: what the window would say goes to stderr.
     viewer->setShowsMessages(false);
+    // Drawn as the viewer shows a line once its trace headers are in (times, distances).
+    if (const ov::Status in = viewer->waitForTraceHeaders(); !in) {
+        std::fprintf(stderr, "ordovik render: %s\n", in.error().c_str());
+        return 1;
+    }
     for (const QString& warning : viewer->warnings())
         std::fprintf(stderr, "ordovik render: warning: %s\n", warning.toUtf8().constData());
     // Size the window so that the chart gets exactly the requested pixels.

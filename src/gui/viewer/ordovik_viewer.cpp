@@ -520,11 +520,7 @@ void ORDOVIK_viewer::startLoadingTraceHeaders() {
         if (traceHeaderFailure_) {
             // The image and its trace-number labels stay; times, distances and clicks need the
             // trace headers.
-            auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                        QString::fromStdString(traceHeaderFailure_->error()),
-                                        QMessageBox::Ok, this);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
+            showMessage(windowTitle(), QString::fromStdString(traceHeaderFailure_->error()));
         }
     });
     traceLoader_->start();
