@@ -4,11 +4,12 @@
 //   decode_bench [--width W] [--reps N] [--make-only] [--threads T]
 //
 // The lines are made once (slow: minutes per file at the full width) and cached in
-// /tmp/ordovik-bench (ORDOVIK_BENCH_DIR). Each of our cases runs in a forked child that opens
-// the file once and decodes N times, so its time is in process (library open of the file,
-// header, decode, scaling: what every viewer refresh pays) and its peak memory is its own.
-// The tools run as whole processes; their time includes process start and writing the
-// output. Peak memory is the maximum resident size reported by wait4, as /usr/bin/time -v does.
+// /tmp/ordovik-bench (ORDOVIK_BENCH_DIR). Our side is measured twice: as a whole process
+// (`ordovik decode` writing the window's amplitudes, like the tools writing theirs), which the
+// ratios compare with the tools, and in process (a forked child that opens the file once and
+// decodes N times: what every viewer refresh pays), shown beside it for what a window costs
+// once the file is open. Peak memory is the maximum resident size reported by wait4, as
+// /usr/bin/time -v does.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -173,22 +174,30 @@ int main(int argc, char** argv) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
     }
     if (makeOnly) return 0;
+    const std::string ordovik = std::string(ORDOVIK_BINARY_DIR) + "/src/cli/ordovik";
     const int toolThreads = threads > 0 ? threads : ov::Jp2Adapter::defaultThreads();
     const auto cases = casesFor(width, ov::bench::kBenchHeight);
     std::printf(
         "line %d x %d, signed 16-bit; best of %d; times in s, peak memory in MiB; %d threads\n\n",
         width, ov::bench::kBenchHeight, reps, toolThreads);
     std::printf(
-        "ours: best of the repetitions in one process (first decode of the process in brackets);\n"
-        "ours MiB includes the header record that open reads (all trace headers)\n\n");
+        "ours: `ordovik decode` as a whole process, as the tools are (the ratios compare these);\n"
+        "in-proc: our decode inside one open process, NOT a whole process (best of the\n"
+        "repetitions; the first decode of the process in brackets)\n\n");
     std::printf(
-        "| file | case | window | ours s | opj s | grk s | ours/opj | ours/grk | ours MiB | opj "
-        "MiB | grk MiB |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "| file | case | window | ours s | in-proc s | opj s | grk s | ours/opj | ours/grk | ours "
+        "MiB | opj MiB | grk MiB |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& f : ov::bench::benchFiles(width)) {
         for (const auto& c : cases) {
             const Measure a = ours(f.path, c, reps, threads);
             const std::string out = ov::bench::benchDir() + "/out.rawl";
+            const Measure p =
+                tool({ordovik, "decode", f.path, "--level", std::to_string(c.level), "--region",
+                      std::to_string(c.region.x), std::to_string(c.region.y),
+                      std::to_string(c.region.width), std::to_string(c.region.height), "--out",
+                      ov::bench::benchDir() + "/out.f32"},
+                     reps);
             const Measure o =
                 tool({"opj_decompress", "-i", f.path, "-o", out, "-r", std::to_string(c.level),
                       "-d", area(c), "-threads", std::to_string(toolThreads)},
@@ -199,12 +208,12 @@ int main(int argc, char** argv) {
                      reps);
             char first[32];
             std::snprintf(first, sizeof first, " (%.3f)", a.first);
-            std::printf("| %s %s | %s | %dx%d @%d | %s%s | %s | %s | %s | %s | %s | %s | %s |\n",
-                        f.layout.c_str(), f.lossless ? "lossless" : "lossy", c.name, a.width,
-                        a.height, c.level, fmtTime(a).c_str(), a.ok ? first : "",
-                        fmtTime(o).c_str(), fmtTime(g).c_str(), ratio(a, o).c_str(),
-                        ratio(a, g).c_str(), fmtMem(a).c_str(), fmtMem(o).c_str(),
-                        fmtMem(g).c_str());
+            std::printf(
+                "| %s %s | %s | %dx%d @%d | %s | %s%s | %s | %s | %s | %s | %s | %s | %s |\n",
+                f.layout.c_str(), f.lossless ? "lossless" : "lossy", c.name, a.width, a.height,
+                c.level, fmtTime(p).c_str(), fmtTime(a).c_str(), a.ok ? first : "",
+                fmtTime(o).c_str(), fmtTime(g).c_str(), ratio(p, o).c_str(), ratio(p, g).c_str(),
+                fmtMem(p).c_str(), fmtMem(o).c_str(), fmtMem(g).c_str());
             std::fflush(stdout);
         }
     }
