@@ -98,7 +98,11 @@ void keepBest(Run& best, const Run& r, bool first) {
     best.keptMiB = r.keptMiB;
 }
 
-double heapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1 << 20); }
+// Heap in use, the blocks malloc maps on their own (large arrays) included.
+double heapMiB() {
+    const auto m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1 << 20);
+}
 
 double loadRecord(const std::string& path) {
     const double before = heapMiB();

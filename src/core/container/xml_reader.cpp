@@ -18,14 +18,15 @@ ReadLimits ReadLimits::forFile(std::optional<std::uint64_t> columns, std::uint64
     // Room for the parts of a record that do not grow with the line (textual and binary file
     // header, names, a catch-all element), then per column a trace header with generous byte
     // arrays (a converted line needs about 330 bytes), or per interpretation a few horizons
-    // across the line. A line's records are also far smaller than 64 times its file: its
-    // image takes most of the file.
+    // across the line. A line's records are also far smaller than 16 times its file (about a
+    // tenth of it for a converted line, whose image takes most of the file): a document that
+    // inflates far beyond its box cannot make more.
     constexpr std::uint64_t fixedBytes = std::uint64_t(64) << 20;
     constexpr std::uint64_t fixedElements = std::uint64_t(1) << 20;
     const std::uint64_t never = std::numeric_limits<std::uint64_t>::max() / 2;
     ReadLimits l;
     l.columns = columns;
-    l.recordBytes = fixedBytes + std::min(columns ? *columns * 1024 : never, fileBytes * 64);
+    l.recordBytes = fixedBytes + std::min(columns ? *columns * 1024 : never, fileBytes * 16);
     l.elements = fixedElements + std::min(columns ? *columns * 128 : never, fileBytes * 8);
     return l;
 }
@@ -68,7 +69,10 @@ struct DocumentReader::Impl {
 
     Impl(const RecordTable& table, void* record, const char* name, std::string_view ns,
          ReadOptions o)
-        : rootTable(table), rootRecord(record), rootName(name), rootNamespace(ns),
+        : rootTable(table),
+          rootRecord(record),
+          rootName(name),
+          rootNamespace(ns),
           options(std::move(o)) {
         static_assert(sizeof(Frame::seen) * 8 >= 128);
         parser = XML_ParserCreate("UTF-8");  // whatever the declaration says, as always
@@ -206,15 +210,15 @@ struct DocumentReader::Impl {
                 break;
             }
         if (local != rootName)
-            return mappingFailure("the root element is <" + std::string(q) + ">, not <" +
-                                  rootName + ">");
+            return mappingFailure("the root element is <" + std::string(q) + ">, not <" + rootName +
+                                  ">");
         if (ns != rootNamespace)
-            return mappingFailure(
-                "the root element <" + std::string(q) + "> is in " +
-                (ns.empty() ? std::string("no namespace")
-                            : "the namespace \"" + std::string(ns) + "\"") +
-                ", expected " +
-                (rootNamespace.empty() ? std::string("none")
+            return mappingFailure("the root element <" + std::string(q) + "> is in " +
+                                  (ns.empty() ? std::string("no namespace")
+                                              : "the namespace \"" + std::string(ns) + "\"") +
+                                  ", expected " +
+                                  (rootNamespace.empty()
+                                       ? std::string("none")
                                        : "\"" + std::string(rootNamespace) + "\""));
         prefix = p.empty() ? "" : p + ":";
         rootLabel = rootName;
@@ -306,12 +310,22 @@ struct DocumentReader::Impl {
             f.reserve(owner, static_cast<std::size_t>(room));
             account(static_cast<std::size_t>(room * f.itemSize));
             if (state == State::Done) return false;
+            traceRoom = room;
+        }
+        // The room took what the budget left: one more would outgrow it, and growing the array
+        // would first double it.
+        if (traceRoom && n >= *traceRoom) {
+            account(f.itemSize);
+            if (state == State::Done) return false;
         }
         return true;
     }
 
+    std::optional<std::uint64_t> traceRoom;  // trace headers the budget made room for
+
     void noteSeen() {
-        if (options.stopAtTrace && path.find('[') == std::string::npos) seen.push_back(path.substr(1));
+        if (options.stopAtTrace && path.find('[') == std::string::npos)
+            seen.push_back(path.substr(1));
     }
 
     // ---- texts ------------------------------------------------------------------------
@@ -504,8 +518,9 @@ struct DocumentReader::Impl {
     // come from, and no document of ours has one.
     static void XMLCALL onDoctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*,
                                   int) {
-        of(user).refuse("the XML has a document type declaration (<!DOCTYPE>), which is not "
-                        "accepted");
+        of(user).refuse(
+            "the XML has a document type declaration (<!DOCTYPE>), which is not "
+            "accepted");
     }
 
     // ---- feeding ----------------------------------------------------------------------
@@ -580,7 +595,8 @@ struct DocumentReader::Impl {
         if (!refusal.empty()) return Status::failure(refusal);
         if (xmlError != XML_ERROR_NONE) {
             std::string where = " at byte " + std::to_string(errorIndex);
-            if (totalBytes) where += " of " + std::to_string(*totalBytes - (hadByteOrderMark ? 3 : 0));
+            if (totalBytes)
+                where += " of " + std::to_string(*totalBytes - (hadByteOrderMark ? 3 : 0));
             if (notUtf8) {
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "0x%02X", badByte);
@@ -646,8 +662,8 @@ struct DocumentReader::Impl {
 
 DocumentReader::DocumentReader(const RecordTable& rootTable, void* record, const char* rootName,
                                std::string_view rootNamespace, ReadOptions options)
-    : impl_(std::make_unique<Impl>(rootTable, record, rootName, rootNamespace,
-                                   std::move(options))) {}
+    : impl_(
+          std::make_unique<Impl>(rootTable, record, rootName, rootNamespace, std::move(options))) {}
 
 DocumentReader::~DocumentReader() = default;
 

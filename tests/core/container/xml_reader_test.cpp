@@ -24,8 +24,7 @@ std::string withTraces(int count, const std::string& before = "") {
     for (int i = 0; i < count; ++i)
         traces += "<binary_trace trc_num=\"" + std::to_string(i + 1) + "\"><tx_x>" +
                   std::to_string(i * 3) + "</tx_x></binary_trace>";
-    return document("<FileInfo>" + before +
-                    "<input_file_contents><segy_contents>" + traces +
+    return document("<FileInfo>" + before + "<input_file_contents><segy_contents>" + traces +
                     "<envelope_exponent>2</envelope_exponent></segy_contents>"
                     "</input_file_contents><scientist>after</scientist></FileInfo>");
 }
@@ -36,8 +35,7 @@ Result<JPEG2000_SEGY> readWith(const std::string& doc, xml::ReadOptions options,
                                std::vector<std::string>* seen = nullptr) {
     JPEG2000_SEGY r;
     const auto reader = xml::documentReader(r, options);
-    for (std::size_t at = 0; at < doc.size() && reader->feed(doc.substr(at, piece)); at += piece) {
-    }
+    for (std::size_t at = 0; at < doc.size() && reader->feed(doc.substr(at, piece)); at += piece) {}
     auto done = reader->finish(doc.size());
     if (stoppedEarly) *stoppedEarly = reader->stoppedEarly();
     if (seen) *seen = reader->seenFields();
@@ -52,22 +50,14 @@ TEST(XmlReader, TextsReadAsADomParserKeepingLoneWhitespaceHasAlwaysReadThem) {
         const char* inner;
         const char* text;
     } cases[] = {
-        {"plain", "plain"},
-        {"  ", "  "},
-        {"\r\n", "\n"},
-        {" <b>x</b> ", ""},
-        {"a<b>x</b>c", "ac"},
-        {"a<!-- c -->b", "ab"},
-        {"<!-- c -->  ", "  "},
-        {"  <!-- c -->", ""},
-        {" <?pi x?> ", " "},
-        {"x<![CDATA[ y ]]>z", "x y z"},
-        {" <![CDATA[y]]> ", "y"},
-        {"<![CDATA[]]>  ", ""},
-        {"&#32;", " "},
-        {"&#32;<b/> ", " "},
-        {" &amp; ", " & "},
-        {"\t<![CDATA[\r\n]]>", "\n"},
+        {"plain", "plain"},       {"  ", "  "},
+        {"\r\n", "\n"},           {" <b>x</b> ", ""},
+        {"a<b>x</b>c", "ac"},     {"a<!-- c -->b", "ab"},
+        {"<!-- c -->  ", "  "},   {"  <!-- c -->", ""},
+        {" <?pi x?> ", " "},      {"x<![CDATA[ y ]]>z", "x y z"},
+        {" <![CDATA[y]]> ", "y"}, {"<![CDATA[]]>  ", ""},
+        {"&#32;", " "},           {"&#32;<b/> ", " "},
+        {" &amp; ", " & "},       {"\t<![CDATA[\r\n]]>", "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inner);
@@ -80,9 +70,10 @@ TEST(XmlReader, TextsReadAsADomParserKeepingLoneWhitespaceHasAlwaysReadThem) {
 
 TEST(XmlReader, ADocumentReadsTheSameInPiecesOfAnySize) {
     std::string doc = withTraces(
-        40, "<file_name>Tzisc\xC3\xA1o \xE2\x82\xAC &amp; <![CDATA[x<y]]></file_name>"
-            "<bounding_box><number_of_traces>40</number_of_traces><extra a=\"1\">t<i/></extra>"
-            "</bounding_box>");
+        40,
+        "<file_name>Tzisc\xC3\xA1o \xE2\x82\xAC &amp; <![CDATA[x<y]]></file_name>"
+        "<bounding_box><number_of_traces>40</number_of_traces><extra a=\"1\">t<i/></extra>"
+        "</bounding_box>");
     const auto whole = readWith(doc, {});
     ASSERT_TRUE(whole.ok()) << whole.error();
     EXPECT_EQ(whole->FileInfo->file_name, "Tzisc\xC3\xA1o \xE2\x82\xAC & x<y");
@@ -160,8 +151,9 @@ TEST(XmlReader, DocumentTypeDeclarationsAndUndeclaredEntitiesAreRefused) {
 TEST(XmlReader, AMalformedDocumentIsReportedAsSuchWhereverItsFaultLies) {
     // A bad value comes first in the document, the fault later: the fault is what is reported,
     // as a reader that parses the whole text first reports it.
-    const std::string doc = document("<FileInfo><input_byte_order>yes</input_byte_order>"
-                                     "<scientist>x</scientst></FileInfo>");
+    const std::string doc = document(
+        "<FileInfo><input_byte_order>yes</input_byte_order>"
+        "<scientist>x</scientst></FileInfo>");
     const auto r = readWith(doc, {}, 5);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().find("the XML is malformed: mismatched tag at byte "), 0u) << r.error();
@@ -206,6 +198,23 @@ TEST(XmlReader, ADocumentBeyondItsBudgetIsRefusedBeforeItIsBuilt) {
         o);
     ASSERT_FALSE(text.ok());
     EXPECT_EQ(text.error().find("its records would take more than "), 0u) << text.error();
+    // An image wider than the budget allows: the trace headers get the room the budget gives,
+    // and the array never grows past it.
+    xml::ReadOptions wide = o;
+    wide.limits.columns = 1'000'000;
+    JPEG2000_SEGY r;
+    std::string empty;
+    for (int i = 0; i < 100; ++i) empty += "<binary_trace/>";
+    const std::string many = document("<FileInfo><input_file_contents><segy_contents>" + empty +
+                                      "</segy_contents></input_file_contents></FileInfo>");
+    const auto reader = xml::documentReader(r, wide);
+    reader->feed(many);
+    EXPECT_FALSE(reader->finish(many.size()).ok());
+    ASSERT_TRUE(r.FileInfo && r.FileInfo->input_file_contents &&
+                r.FileInfo->input_file_contents->segy_contents);
+    EXPECT_LE(r.FileInfo->input_file_contents->segy_contents->binary_trace.capacity() *
+                  sizeof(BinaryTrace),
+              o.limits.recordBytes);
 
     xml::ReadOptions few;
     few.limits.elements = 50;
