@@ -5,7 +5,7 @@
 //     without its 500 ms wait);
 //  2. one window fetch after a zoom, at each level from the whole line to full resolution.
 //
-//   viewer_gui [--width W] [--reps N]
+//   viewer_gui [--width W] [--reps N] [--file LINE.jp2]
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -78,13 +78,16 @@ void sizeChart(ov::ORDOVIK_viewer& v) {
 
 int main(int argc, char** argv) {
     int width = 100000, reps = 3;
+    std::string file;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--width")) width = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--reps")) reps = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--file")) file = argv[++i];
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::string path = makeLine(width);
+    const std::string path = file.empty() ? makeLine(width) : file;
+    std::printf("%s\n", path.c_str());
 
     // 1a. Header load and overview decode alone, at the level the viewer's chart asks for.
     double alone = 1e9;
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < reps; ++r) {
         const auto t = Clock::now();
         ov::ordovik d;
-        if (!d.open(path)) return std::fprintf(stderr, "cannot open %s\n", path.c_str()), 1;
+        if (!d.open(path)) return std::fprintf(stderr, "%s\n", d.last_error().c_str()), 1;
         const auto& box = *d.ordovik_hdr->FileInfo->bounding_box;
         // The plot is a little smaller than the chart (axes, titles): take it from a viewer below.
         overviewLevel =
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
     }
 
     // 1b. Viewer creation to first overview and window image painted.
-    double viewerFirst = 1e9;
+    double viewerFirst = 1e9, traceHeadersIn = 1e9;
     for (int r = 0; r < reps; ++r) {
         const auto t = Clock::now();
         const auto v = openViewer(path);
@@ -114,14 +117,20 @@ int main(int argc, char** argv) {
         v->refreshNow();       // the deferred refresh now instead of 500 ms later
         v->chart().toImage();  // one full paint of the chart
         viewerFirst = std::min(viewerFirst, since(t));
+        // Then the trace headers, parsed meanwhile on their own thread, and the times and
+        // distances they bring.
+        if (!v->waitForTraceHeaders()) return std::fprintf(stderr, "no trace headers\n"), 1;
+        v->chart().toImage();
+        traceHeadersIn = std::min(traceHeadersIn, since(t));
         if (r == 0)
             std::printf("viewer overview level %d (alone measured at %d), window level %d\n",
                         v->lastReductionNumber(), overviewLevel, v->zoomLevel());
     }
     std::printf(
-        "opening: header + overview decode alone %.3f s; viewer to first images %.3f s; ratio %.2f "
-        "(goal <= 1.5)\n",
-        alone, viewerFirst, viewerFirst / alone);
+        "opening (in process, both sides): open with the head of the header record + overview "
+        "decode alone %.3f s; viewer to first images %.3f s; ratio %.2f (goal <= 1.3); viewer "
+        "with its trace headers in %.3f s\n",
+        alone, viewerFirst, viewerFirst / alone, traceHeadersIn);
 
     // 2. Window fetch after a zoom at each level.
     const auto viewer = openViewer(path);
