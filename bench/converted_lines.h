@@ -86,8 +86,8 @@ inline ConvertedLine convertedLine(int traces, int samples = 2000, bool verbose 
     ConvertedLine line;
     line.traces = traces;
     line.samples = samples;
-    const std::string base =
-        convertedLinesDir() + "/converted-" + std::to_string(traces) + "x" + std::to_string(samples);
+    const std::string base = convertedLinesDir() + "/converted-" + std::to_string(traces) + "x" +
+                             std::to_string(samples);
     line.ordovik = base + ".jp2";
     line.imageOnly = base + "-image.jp2";
     fs::create_directories(convertedLinesDir());

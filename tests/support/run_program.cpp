@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <cstdlib>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
 
 #include "support/test_data.h"
 

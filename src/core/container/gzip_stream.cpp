@@ -42,7 +42,7 @@ Status GzipInflater::feed(std::string_view data, bool last, const Sink& sink) {
     if (stopped_) return {};
     if (!z_->started) return fail("the gzip decompressor could not start");
     z_stream& z = z_->s;
-    std::string joined;  // the magic number of a following member, then the rest of the input
+    std::string joined;       // the magic number of a following member, then the rest of the input
     bool outputFull = false;  // zlib may hold more output than the last piece took
     for (;;) {
         if (state_ == State::Trailing) {
@@ -111,8 +111,8 @@ struct GzipDeflater::Z {
 };
 
 GzipDeflater::GzipDeflater(std::string& out) : z_(std::make_unique<Z>()), out_(out) {
-    if (deflateInit2(&z_->s, compressionLevel, Z_DEFLATED, gzipWindowBits, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z_->s, compressionLevel, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
         throw std::bad_alloc();
 }
 

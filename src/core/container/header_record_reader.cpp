@@ -75,8 +75,7 @@ bool HeaderRecordHead::holds(std::initializer_list<std::string_view> fields) con
 }
 
 Result<HeaderRecordHead> readHeaderRecordHead(const std::string& path, std::size_t traces,
-                                              std::vector<std::string>* warnings,
-                                              bool* plainJp2) {
+                                              std::vector<std::string>* warnings, bool* plainJp2) {
     XmlBoxRead found;
     XmlBoxReading how;
     how.stopAtTrace = traces;

@@ -30,7 +30,8 @@ Result<std::unique_ptr<HeldFile>> HeldFile::open(const std::string& path) {
     f->fd_ = fd;
     f->path_ = path;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return R::failure(path + ": cannot be opened: " + std::strerror(errno));
+    if (::fstat(fd, &st) != 0)
+        return R::failure(path + ": cannot be opened: " + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return R::failure(path + ": cannot be opened: not a regular file");
     f->accept();
     return f;

@@ -30,8 +30,7 @@ const RecordTable& tableOf<tieLines>();
 template <>
 const RecordTable& tableOf<tieLinesIntersectinglines>();
 template <>
-const RecordTable&
-tableOf<tieLinesIntersectinglinesLineintercepts>();
+const RecordTable& tableOf<tieLinesIntersectinglinesLineintercepts>();
 template <>
 const RecordTable& tableOf<markers0>();
 template <>
@@ -39,8 +38,7 @@ const RecordTable& tableOf<tieLinesCoincidentlines>();
 template <>
 const RecordTable& tableOf<tieLinesCoincidentlinesHorizons>();
 template <>
-const RecordTable&
-tableOf<tieLinesCoincidentlinesHorizonsVertices>();
+const RecordTable& tableOf<tieLinesCoincidentlinesHorizonsVertices>();
 
 template <>
 const RecordTable& tableOf<horizontoplevel>() {
@@ -156,8 +154,7 @@ const RecordTable& tableOf<tieLinesIntersectinglines>() {
 }
 
 template <>
-const RecordTable&
-tableOf<tieLinesIntersectinglinesLineintercepts>() {
+const RecordTable& tableOf<tieLinesIntersectinglinesLineintercepts>() {
     using R = tieLinesIntersectinglinesLineintercepts;
     static const auto t = makeTable({
         value<&R::y>("y"),
@@ -204,8 +201,7 @@ const RecordTable& tableOf<tieLinesCoincidentlinesHorizons>() {
 }
 
 template <>
-const RecordTable&
-tableOf<tieLinesCoincidentlinesHorizonsVertices>() {
+const RecordTable& tableOf<tieLinesCoincidentlinesHorizonsVertices>() {
     using R = tieLinesCoincidentlinesHorizonsVertices;
     static const auto t = makeTable({
         value<&R::y>("y"),

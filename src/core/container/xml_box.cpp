@@ -28,8 +28,7 @@ struct Payload {
     std::uint64_t size = 0;
 };
 
-Result<Payload> findPayload(JPEG2000_Manage& walker, std::string_view box_label,
-                            std::iostream& s) {
+Result<Payload> findPayload(JPEG2000_Manage& walker, std::string_view box_label, std::iostream& s) {
     const std::string label(box_label);
     auto absent = [&] { return Result<Payload>::failure("the file has no " + label + " box"); };
     auto unreadable = [&](const std::string& why) {
@@ -42,7 +41,8 @@ Result<Payload> findPayload(JPEG2000_Manage& walker, std::string_view box_label,
         if (!walker.skip_box_contents(s)) return absent();
     }
     const std::uint32_t headerSize = walker.xl_box() ? 16 : 8;
-    if (walker.box_length() < headerSize) return unreadable("its length is shorter than its header");
+    if (walker.box_length() < headerSize)
+        return unreadable("its length is shorter than its header");
     s.clear();
     const std::streamoff payloadStart = s.tellg();
     s.seekg(0, std::ios::end);
@@ -140,7 +140,8 @@ std::optional<std::uint32_t> jp2ImageWidth(std::iostream& s) {
     auto readAt = [&](std::uint64_t at, unsigned char* out, std::size_t n) {
         s.clear();
         s.seekg(static_cast<std::streamoff>(at));
-        return static_cast<bool>(s.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
+        return static_cast<bool>(
+            s.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
     };
     s.seekg(0, std::ios::end);
     const auto fileEnd = static_cast<std::uint64_t>(std::max<std::streamoff>(0, s.tellg()));
@@ -160,13 +161,15 @@ std::optional<std::uint32_t> jp2ImageWidth(std::iostream& s) {
                 length = to - from;
             }
             if (length < header || length > to - from) return std::nullopt;
-            if (std::memcmp(h + 4, type, 4) == 0) return std::make_pair(from + header, from + length);
+            if (std::memcmp(h + 4, type, 4) == 0)
+                return std::make_pair(from + header, from + length);
             from += length;
         }
         return std::nullopt;
     };
     if (auto jp2h = find(0, fileEnd, "jp2h"))
-        if (auto ihdr = find(jp2h->first, jp2h->second, "ihdr"); ihdr && ihdr->second - ihdr->first >= 8) {
+        if (auto ihdr = find(jp2h->first, jp2h->second, "ihdr");
+            ihdr && ihdr->second - ihdr->first >= 8) {
             unsigned char b[8];
             if (readAt(ihdr->first, b, 8)) width = readBigEndian<std::uint32_t>(b + 4);
         }
@@ -188,8 +191,8 @@ Result<std::string> readXmlBoxDocument(JPEG2000_Manage& walker, std::string_view
     s.clear();
     s.seekg(payload->start + static_cast<std::streamoff>(payload->size));
     if (!streamed)
-        return Result<std::string>::failure("the " + label + " box cannot be read: " +
-                                            streamed.error());
+        return Result<std::string>::failure("the " + label +
+                                            " box cannot be read: " + streamed.error());
     return document;
 }
 

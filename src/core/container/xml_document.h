@@ -81,8 +81,8 @@ Result<Record> fromXmlDocument(std::string_view document) {
 }  // namespace ov
 
 // Instantiates the codec entry points for one root record (inside namespace ov).
-#define OV_XML_DOCUMENT(R)                                                                    \
-    template std::string toXmlDocument<R>(const R&);                                          \
+#define OV_XML_DOCUMENT(R)                                                                     \
+    template std::string toXmlDocument<R>(const R&);                                           \
     template void writeXmlDocument<R>(const R&, const std::function<void(std::string_view)>&); \
-    template Result<R> fromXmlDocument<R>(std::string_view);                                  \
+    template Result<R> fromXmlDocument<R>(std::string_view);                                   \
     template std::unique_ptr<xml::DocumentReader> xml::documentReader<R>(R&, xml::ReadOptions);

@@ -90,8 +90,7 @@ struct Field {
     void (*write)(const Field&, const void* r, XmlOut& out) = nullptr;
     // Value, Text, Bytes: takes the whole text of one occurrence. Answers null, or what the
     // text should have been ("a signed 32-bit integer"). `bytes` is the memory kept.
-    const char* (*readText)(const Field&, void* r, std::string& text,
-                            std::size_t& bytes) = nullptr;
+    const char* (*readText)(const Field&, void* r, std::string& text, std::size_t& bytes) = nullptr;
     // Record, Records: the record to fill.
     Child (*enter)(const Field&, void* r) = nullptr;
     // Records: items so far, and room for n items in all.
@@ -341,7 +340,7 @@ Field bytes(const char* name) {
         if (!v.empty()) writeValue(f, v, out.text());
     };
     field.readText = [](const Field&, void* r, std::string& text,
-                    std::size_t& kept) -> const char* {
+                        std::size_t& kept) -> const char* {
         auto& v = recordAt<M>(r).*M;
         if (!parseBase64(text, v)) return ValueKind<std::vector<std::uint8_t>>::what;
         kept = v.capacity();
@@ -369,7 +368,8 @@ Field text(const char* name) {
         appendEscapedText(o, *v);
         closeTag(o, f.name, f.nameLength);
     };
-    field.readText = [](const Field&, void* r, std::string& text, std::size_t& kept) -> const char* {
+    field.readText = [](const Field&, void* r, std::string& text,
+                        std::size_t& kept) -> const char* {
         auto& v = recordAt<M>(r).*M;
         v.emplace(std::move(text));
         kept = v->capacity();
@@ -411,9 +411,8 @@ Field records(const char* name) {
             // Long arrays (100,000 trace headers) written whole: room for all items from the
             // first one's size, rather than copying the document each time the string doubles.
             if (i == 0 && items.size() > 64 && !out.streaming())
-                out.text().reserve(out.text().size() + (out.size() - before) * (items.size() - 1) *
-                                                           9 / 8 +
-                                   4096);
+                out.text().reserve(out.text().size() +
+                                   (out.size() - before) * (items.size() - 1) * 9 / 8 + 4096);
         }
     };
     field.enter = [](const Field&, void* r) {

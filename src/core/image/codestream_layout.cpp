@@ -160,7 +160,8 @@ std::optional<CodestreamLayout> CodestreamLayout::read(const ByteSource& r) {
                 }
             }
         }
-        if (marker == COD || marker == COC) readLevels(r, marker, pos + 4, len - 2, components, main);
+        if (marker == COD || marker == COC)
+            readLevels(r, marker, pos + 4, len - 2, components, main);
         if (marker == COC || marker == POC || marker == PPM || marker == PLM)
             l.plainMainHeader = false;
         if (marker != TLM) l.mainMarkers.emplace_back(pos, pos + 2 + len);
@@ -275,8 +276,10 @@ std::uint64_t precinctsAt(const CodestreamLayout& l, std::uint64_t tx0, std::uin
     if (dx == 0 || dy == 0) return 0;
     const int scale = l.levels - r;
     auto ceilPow2 = [](std::uint64_t a, int s) { return (a + (std::uint64_t{1} << s) - 1) >> s; };
-    const std::uint64_t rx0 = ceilPow2(ceilDiv(tx0, dx), scale), rx1 = ceilPow2(ceilDiv(tx1, dx), scale);
-    const std::uint64_t ry0 = ceilPow2(ceilDiv(ty0, dy), scale), ry1 = ceilPow2(ceilDiv(ty1, dy), scale);
+    const std::uint64_t rx0 = ceilPow2(ceilDiv(tx0, dx), scale),
+                        rx1 = ceilPow2(ceilDiv(tx1, dx), scale);
+    const std::uint64_t ry0 = ceilPow2(ceilDiv(ty0, dy), scale),
+                        ry1 = ceilPow2(ceilDiv(ty1, dy), scale);
     if (rx1 <= rx0 || ry1 <= ry0) return 0;
     int px = 15, py = 15;
     if (l.scod & 1) {
@@ -301,8 +304,8 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
     const int keep = l.levels + 1 - discard;  // resolutions 0 .. keep-1 are decoded
     const std::uint64_t tilesX = ceilDiv(l.xsiz - l.xtosiz, l.xtsiz);
     const std::uint64_t tilesY = ceilDiv(l.ysiz - l.ytosiz, l.ytsiz);
-    const std::string emptyPacket = (l.scod & 0x04) ? std::string("\0\xFF\x92", 3)
-                                                    : std::string(1, '\0');
+    const std::string emptyPacket =
+        (l.scod & 0x04) ? std::string("\0\xFF\x92", 3) : std::string(1, '\0');
 
     // Per tile: packets in all and those of the resolutions kept, checked against the PLT
     // markers of its tile-parts; then how many of its tile-parts hold kept packets.
@@ -399,7 +402,8 @@ long long ReducedStream::read(const ByteSource& file, std::uint64_t at, void* ou
         const Segment& s = segments_[i];
         const std::uint64_t from = at + done - s.start;
         if (from >= s.length) continue;
-        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(s.length - from, n - done));
+        const auto take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(s.length - from, n - done));
         if (!s.bytes.empty()) std::memcpy(p + done, s.bytes.data() + from, take);
         else if (!file.read(s.fileOffset + from, p + done, take)) return -1;
         done += take;

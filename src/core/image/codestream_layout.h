@@ -27,21 +27,21 @@ private:
 // (PLT markers). Read from the markers alone, without decoding.
 struct CodestreamLayout {
     struct TilePart {
-        std::uint64_t sot = 0;    // offset of the SOT marker
-        std::uint64_t data = 0;   // first byte after SOD
-        std::uint64_t end = 0;    // first byte after the tile-part
+        std::uint64_t sot = 0;   // offset of the SOT marker
+        std::uint64_t data = 0;  // first byte after SOD
+        std::uint64_t end = 0;   // first byte after the tile-part
         std::uint32_t tile = 0;
-        std::uint8_t part = 0;    // TPsot
-        std::uint8_t parts = 0;   // TNsot (0 = not given)
+        std::uint8_t part = 0;   // TPsot
+        std::uint8_t parts = 0;  // TNsot (0 = not given)
         // Marker segments of the tile-part header other than PLT, as [start, end).
         std::vector<std::pair<std::uint64_t, std::uint64_t>> markers;
         std::vector<std::uint32_t> packets;  // lengths from the PLT markers
         bool plainHeader = true;             // only PLT and COM markers
     };
 
-    std::uint64_t box = 0;        // the jp2c box
-    std::uint64_t soc = 0;        // the codestream (its SOC marker)
-    std::uint64_t mainEnd = 0;    // the first SOT
+    std::uint64_t box = 0;      // the jp2c box
+    std::uint64_t soc = 0;      // the codestream (its SOC marker)
+    std::uint64_t mainEnd = 0;  // the first SOT
     // Main header marker segments but TLM (tile-part lengths change when parts are left out).
     std::vector<std::pair<std::uint64_t, std::uint64_t>> mainMarkers;
     bool plainMainHeader = true;  // no COC, POC, PPM or PLM
@@ -87,10 +87,10 @@ public:
 
 private:
     struct Segment {
-        std::uint64_t start = 0;        // in the stream
+        std::uint64_t start = 0;  // in the stream
         std::uint64_t length = 0;
-        std::uint64_t fileOffset = 0;   // when bytes is empty
-        std::string bytes;              // synthesised bytes
+        std::uint64_t fileOffset = 0;  // when bytes is empty
+        std::string bytes;             // synthesised bytes
     };
     void addFile(std::uint64_t offset, std::uint64_t length);
     void addBytes(std::string bytes);

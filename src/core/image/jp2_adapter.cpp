@@ -292,8 +292,8 @@ struct Jp2Reader::Impl {
         if (it == reduced.end()) {
             const CodestreamLayout* l = codestreamLayout();
             it = reduced
-                     .emplace(discard, l ? ReducedStream::make(*l, discard, file.size())
-                                         : std::nullopt)
+                     .emplace(discard,
+                              l ? ReducedStream::make(*l, discard, file.size()) : std::nullopt)
                      .first;
         }
         return it->second ? &*it->second : nullptr;
@@ -304,7 +304,8 @@ struct Jp2Reader::Impl {
         if (most <= 1) return 1;
         const std::int64_t tw = i.tileWidth > 0 ? i.tileWidth : i.canvas.width;
         const std::int64_t th = i.tileHeight > 0 ? i.tileHeight : i.canvas.height;
-        const std::uint64_t w = static_cast<std::uint64_t>(std::min<std::int64_t>(tw, region.width));
+        const std::uint64_t w =
+            static_cast<std::uint64_t>(std::min<std::int64_t>(tw, region.width));
         const std::uint64_t h =
             static_cast<std::uint64_t>(std::min<std::int64_t>(th, region.height));
         return (w >> discard) * (h >> discard) >= samplesPerTileForThreads ? most : 1;
@@ -376,9 +377,9 @@ struct Jp2Reader::Impl {
                                  static_cast<OPJ_INT32>(ay0), static_cast<OPJ_INT32>(ax1),
                                  static_cast<OPJ_INT32>(ay1)))
             return Result<Jp2Region>::failure(s->failure(name, "the region is refused"));
-        const bool decoded = opj_decode(s->codec.get(), s->stream.get(), image) &&
-                             (last.reusedCodestream ||
-                              opj_end_decompress(s->codec.get(), s->stream.get()));
+        const bool decoded =
+            opj_decode(s->codec.get(), s->stream.get(), image) &&
+            (last.reusedCodestream || opj_end_decompress(s->codec.get(), s->stream.get()));
         last.bytesRead = s->source.bytesRead - readBefore;
         if (!decoded)
             return Result<Jp2Region>::failure(s->failure(name, "the codestream cannot be decoded"));
@@ -386,9 +387,9 @@ struct Jp2Reader::Impl {
         if (!c.data || c.w != static_cast<OPJ_UINT32>(want.width) ||
             c.h != static_cast<OPJ_UINT32>(want.height))
             return Result<Jp2Region>::failure(s->failure(
-                name, "the decoded window is " + std::to_string(c.w) + " x " +
-                          std::to_string(c.h) + " instead of " + std::to_string(want.width) +
-                          " x " + std::to_string(want.height)));
+                name, "the decoded window is " + std::to_string(c.w) + " x " + std::to_string(c.h) +
+                          " instead of " + std::to_string(want.width) + " x " +
+                          std::to_string(want.height)));
         try {
             if (!sink(c, samples))
                 return Result<Jp2Region>::failure("cannot decode " + name +

@@ -282,14 +282,16 @@ TEST(XmlValue, WhatNoXmlDocumentCanHoldIsWrittenAsTheReplacementCharacter) {
         std::string text;
         std::string written;
     } cases[] = {
-        {"a\x01" "b", "a" + fffd + "b"},              // control character
-        {"a\x1F\x0B", "a" + fffd + fffd},            // more of them
-        {"x\xFFy", "x" + fffd + "y"},                 // not UTF-8
-        {"\xC3", fffd},                               // a sequence cut short
-        {"\xC0\xAF", fffd + fffd},                    // an overlong form
-        {"\xED\xA0\x80", fffd + fffd + fffd},         // a surrogate
+        {"a\x01"
+         "b",
+         "a" + fffd + "b"},                                // control character
+        {"a\x1F\x0B", "a" + fffd + fffd},                  // more of them
+        {"x\xFFy", "x" + fffd + "y"},                      // not UTF-8
+        {"\xC3", fffd},                                    // a sequence cut short
+        {"\xC0\xAF", fffd + fffd},                         // an overlong form
+        {"\xED\xA0\x80", fffd + fffd + fffd},              // a surrogate
         {"\xEF\xBF\xBE|\xEF\xBF\xBF", fffd + "|" + fffd},  // U+FFFE, U+FFFF
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // beyond U+10FFFF
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},   // beyond U+10FFFF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

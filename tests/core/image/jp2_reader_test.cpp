@@ -65,9 +65,9 @@ std::string writeWithOpjCompress(const std::string& name, const test::SectionPar
             }
     }
     const std::string path = tempDir() + "/" + name + ".jp2";
-    std::vector<std::string> args = {"-i", raw, "-o", path, "-F",
-                                     std::to_string(p.width) + "," + std::to_string(p.height) +
-                                         ",1,16,u@1x1"};
+    std::vector<std::string> args = {
+        "-i", raw,  "-o",
+        path, "-F", std::to_string(p.width) + "," + std::to_string(p.height) + ",1,16,u@1x1"};
     args.insert(args.end(), options.begin(), options.end());
     const std::string tool = test::findProgram("opj_compress");
     if (tool.empty()) return {};
@@ -88,9 +88,9 @@ void expectSameSamplesReadingLess(const std::string& path, int width, int height
                                  {width - 70, 3, 70, height - 3}};
     for (int d = 1; d <= levels; ++d)
         for (const auto& region : regions) {
-            SCOPED_TRACE(::testing::Message() << "level " << d << " region " << region.x << ","
-                                              << region.y << " " << region.width << "x"
-                                              << region.height);
+            SCOPED_TRACE(::testing::Message()
+                         << "level " << d << " region " << region.x << "," << region.y << " "
+                         << region.width << "x" << region.height);
             std::vector<std::int32_t> a, b;
             auto got = less.decodeSamples(region, d, a, 1 << 30, 1);
             ASSERT_TRUE(got.ok()) << got.error();
