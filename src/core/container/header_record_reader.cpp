@@ -75,10 +75,12 @@ bool HeaderRecordHead::holds(std::initializer_list<std::string_view> fields) con
 }
 
 Result<HeaderRecordHead> readHeaderRecordHead(const std::string& path, std::size_t traces,
-                                              std::vector<std::string>* warnings, bool* plainJp2) {
+                                              std::vector<std::string>* warnings, bool* plainJp2,
+                                              bool checkRest) {
     XmlBoxRead found;
     XmlBoxReading how;
     how.stopAtTrace = traces;
+    how.checkRest = checkRest;
     auto head = readSxml<HeaderRecordHead>(path, how, &found, warnings, plainJp2);
     if (!head) return head;
     head->whole = !found.stoppedEarly;

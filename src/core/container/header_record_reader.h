@@ -62,10 +62,12 @@ struct HeaderRecordHead {
     // at all, is not known to be absent).
     bool holds(std::initializer_list<std::string_view> fields) const;
 };
-// `warnings` and `plainJp2`, when given, as readHeaderRecord's.
+// `warnings` and `plainJp2`, when given, as readHeaderRecord's. With `checkRest`, the rest of
+// compressed data is inflated (not parsed) after the head, so that damage to it fails the read
+// with the text a whole read gives.
 Result<HeaderRecordHead> readHeaderRecordHead(const std::string& path, std::size_t traces = 0,
                                               std::vector<std::string>* warnings = nullptr,
-                                              bool* plainJp2 = nullptr);
+                                              bool* plainJp2 = nullptr, bool checkRest = false);
 
 // The header record as far as the given fields go: the head when it holds them (with `traces`
 // trace headers), the whole record otherwise. Texts as readHeaderRecord's.

@@ -213,11 +213,13 @@ Result<Record> readXmlBox(JPEG2000_Manage& walker, std::string_view box_label, s
     Record record;
     const auto reader = xml::documentReader(record, options);
     // A whole read also checks the rest of a gzip payload, so that its damage is reported
-    // wherever it lies; a head read that has what it wants, or a read refused outright, stops.
+    // wherever it lies; a head read that has what it wants stops unless asked to check the rest
+    // as well; a read refused outright stops.
     bool stoppedOutright = false;
     auto streamed = streamPayload(s, *payload, [&](std::string_view piece) {
         if (reader->feed(piece)) return Want::More;
-        stoppedOutright = reader->refused() || reader->stoppedEarly() || how.stopAtTrace;
+        stoppedOutright =
+            reader->refused() || (!how.checkRest && (reader->stoppedEarly() || how.stopAtTrace));
         return stoppedOutright ? Want::Stop : Want::Check;
     });
     s.clear();
@@ -225,7 +227,7 @@ Result<Record> readXmlBox(JPEG2000_Manage& walker, std::string_view box_label, s
     if (!streamed && !stoppedOutright) return unreadable(streamed.error());
     // The document's size is known when it was read to its end.
     std::optional<std::uint64_t> size;
-    if (streamed && !stoppedOutright) size = *streamed;
+    if (streamed && !stoppedOutright && !reader->stoppedEarly()) size = *streamed;
     auto done = reader->finish(size);
     if (!done) return unreadable(done.error());
     if (found) {

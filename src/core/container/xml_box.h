@@ -16,6 +16,9 @@ namespace ov {
 struct XmlBoxReading {
     std::optional<std::size_t> stopAtTrace;
     const std::atomic<bool>* cancel = nullptr;  // set from another thread to abandon the read
+    // A head read goes on inflating the rest of a gzip payload (not parsing it), so that damage
+    // to the compressed data is reported as a whole read reports it.
+    bool checkRest = false;
 };
 
 // What a read found besides the record.

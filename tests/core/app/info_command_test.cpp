@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "container/header_box_rewrite.h"
 #include "support/ordovik_file_builder.h"
 #include "support/run_program.h"
 #include "support/test_data.h"
@@ -40,6 +41,28 @@ TEST(InfoCommand, PrintsTheSummaryOrSaysWhyNot) {
     EXPECT_EQ(run({(dir / "missing.jp2").string()}, dir).status, 1);
     EXPECT_EQ(run({}, dir).status, 2);
     EXPECT_EQ(run({"--help"}, dir).status, 0);
+    fs::remove_all(dir);
+}
+
+TEST(InfoCommand, ReadsOnlyTheHeadOfTheHeaderRecordForTheSummary) {
+    if (!fs::exists(ORDOVIK_BINARY_DIR "/src/cli/ordovik")) GTEST_SKIP() << "ordovik not built";
+    const fs::path dir = test::makeTempDir();
+    const std::string line = (dir / "line.jp2").string();
+    test::buildOrdovikFile(line);
+    // 80 trace headers on the 64 columns of the image: refused when the trace headers are read,
+    // not seen by a summary that needs none of them.
+    test::OrdovikFileParams wider;
+    wider.image.width = 80;
+    ASSERT_TRUE(rewriteHeaderBox(line, test::makeHeaderRecord(wider)));
+
+    const test::ProgramRun info = run({line}, dir);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Number of Traces        : \t\t\t80\r\n"), std::string::npos)
+        << info.out;
+    const test::ProgramRun nav =
+        test::runProgram(test::ordovikBinary(), {"nav", line}, dir.string());
+    EXPECT_EQ(nav.status, 1);
+    EXPECT_NE(nav.err.find("one column per trace"), std::string::npos) << nav.err;
     fs::remove_all(dir);
 }
 
