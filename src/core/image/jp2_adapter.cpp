@@ -191,10 +191,13 @@ std::uint64_t codeBlocksPerTile(std::uint64_t w, std::uint64_t h, const opj_tccp
         const int shift = resolutions - 1 - r;
         const std::uint64_t rw = ceilDivPow2(std::int64_t(w), shift);
         const std::uint64_t rh = ceilDivPow2(std::int64_t(h), shift);
-        // Precinct sizes are given only with the coding style's flag; 2^15 otherwise.
+        // Precinct sizes are given only with the coding style's flag; 2^15 otherwise. OpenJPEG
+        // 2.5 answers 0 for the precincts of some resolutions of a file that gives them all:
+        // such a size is not known, and reckoning code-blocks of one sample from it would refuse
+        // every decode of a long line.
         const bool given = (t.csty & 0x01) != 0;
-        OPJ_UINT32 pw = given ? std::min<OPJ_UINT32>(t.prcw[r], 15) : 15;
-        OPJ_UINT32 ph = given ? std::min<OPJ_UINT32>(t.prch[r], 15) : 15;
+        OPJ_UINT32 pw = given && t.prcw[r] > 0 ? std::min<OPJ_UINT32>(t.prcw[r], 15) : 15;
+        OPJ_UINT32 ph = given && t.prch[r] > 0 ? std::min<OPJ_UINT32>(t.prch[r], 15) : 15;
         if (r > 0) pw -= pw > 0, ph -= ph > 0;
         const OPJ_UINT32 cw = std::min(t.cblkw, pw), ch = std::min(t.cblkh, ph);
         if (r == 0) blocks += count(rw, cw) * count(rh, ch);

@@ -157,6 +157,23 @@ TEST(Jp2Adapter, RegionDecodesEqualTheCropOfTheWholeImageAtTheSameLevel) {
     }
 }
 
+TEST(Jp2Adapter, AFileWithPrecinctsDecodesWithinTheDefaultMemoryLimit) {
+    // OpenJPEG reports no precinct size for some resolutions of such a file; the memory its
+    // coding structures take must not be reckoned from precincts of one sample.
+    test::SectionParams p;
+    p.width = 4000;
+    p.height = 600;
+    p.levels = 8;
+    p.lossless = false;
+    p.compressionRatio = 20;
+    p.precincts = std::vector<std::pair<int, int>>(9, {256, 256});
+    const std::string path = writeImage("wide-precincts", p);
+    std::vector<std::int32_t> samples;
+    auto got = Jp2Adapter::decodeSamples(path, {0, 0, 4000, 600}, 6, samples, 0);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->width, 63);
+}
+
 TEST(Jp2Adapter, DamagedOrMissingFilesGiveAMessageNotACrash) {
     test::SectionParams p;
     p.width = 80;
