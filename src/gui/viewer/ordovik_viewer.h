@@ -206,7 +206,7 @@ public:
     // to the chosen serial port (the chart's click handler calls this for each valid click).
     void positionClicked(const TraceReadout& readout);
 
-    // Tool windows of this Part: the palette window exists after the first "Palette" press.
+    // The viewer's tool windows: the palette window exists after the first "Palette" press.
     palette_mapper* paletteWindow() const { return color_bar; }
     // The "Export to Shape" window, made on first use (once the trace headers are in); the
     // "Export" button shows and hides it.
