@@ -336,6 +336,22 @@ std::vector<HostileFile> hostileFiles() {
         all.push_back(std::move(f));
     }
     {
+        // The windows say this in a box that waits for an answer: a batch must not show it.
+        HostileFile f;
+        f.name = "hxml-not-an-interpretation.jp2";
+        f.fault = "an hxml box that holds no interpretation";
+        f.hxml = false;
+        f.warningSays = "could not be read";
+        f.warnedBy = {"render"};
+        f.write = [](const std::string& path) {
+            const std::string b = hostileBaseLine();
+            const BoxAt h = findBox(b, "hxml");
+            writeBytes(path, b.substr(0, h.position) + box("hxml", "<not an interpretation") +
+                                 b.substr(h.position + h.length));
+        };
+        all.push_back(std::move(f));
+    }
+    {
         HostileFile f;
         f.name = "plain.jp2";
         f.fault = "a plain JP2 file: no header record";

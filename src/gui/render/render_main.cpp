@@ -9,6 +9,7 @@
 
 #include "gui/app/ordovik_application.h"
 #include "gui/chart/chart.h"
+#include "gui/interpretation/digitizer.h"
 #include "gui/viewer/ordovik_viewer.h"
 #include "viewer/render_request.h"
 
@@ -44,6 +45,11 @@ int main(int argc, char** argv) {
     }
     for (const QString& warning : viewer->warnings())
         std::fprintf(stderr, "ordovik render: warning: %s\n", warning.toUtf8().constData());
+    if (const QString problem = viewer->digitizerWindow().loadProblem(); !problem.isEmpty())
+        std::fprintf(stderr,
+                     "ordovik render: warning: the horizons, markers and sections stored in the "
+                     "file could not be read and are not drawn: %s\n",
+                     problem.toUtf8().constData());
     // Size the window so that the chart gets exactly the requested pixels.
     viewer->show();
     QCoreApplication::processEvents();

@@ -708,7 +708,8 @@ void ORDOVIK_viewer::onChartMouseMoved(const ChartMouseEvent& e) {
 }
 
 void ORDOVIK_viewer::warnOnceOfUnreadableInterpretation() {
-    if (warnedUnreadable_ || horizons_->loadProblem().isEmpty()) return;
+    // A batch (nobody at the screen) says it itself: a modal box would wait forever.
+    if (warnedUnreadable_ || !showsMessages_ || horizons_->loadProblem().isEmpty()) return;
     // Once per opening, after the window is up: the stored interpretation is not shown.
     warnedUnreadable_ = true;
     QTimer::singleShot(0, this, [this] {
