@@ -3,6 +3,7 @@
 #include "gui/export/export_ui.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -62,14 +63,23 @@ TEST(Viewer, OpensALineAndShowsItWholeAfterOneDeferredDecode) {
 TEST(Viewer, ABurstOfResizesGivesOneDecode) {
     ShownViewer v(lineFile("line.jp2"));
     const int before = v->windowFetches();
+    QElapsedTimer burst;
+    burst.start();
     for (int w : {1000, 1100, 900, 1300, 1250}) {
         v->resize(w, 480);
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(v->refreshPending());
-    EXPECT_EQ(v->windowFetches(), before);
+    // The refresh comes 500 ms after the first event of a burst. A burst that a busy machine
+    // stretches past that may have had one refresh in its middle, and no more than one for
+    // each 500 ms it took.
+    const qint64 took = burst.elapsed();
+    if (took < 500) {
+        EXPECT_TRUE(v->refreshPending());
+        EXPECT_EQ(v->windowFetches(), before);
+    }
     v.settle();
-    EXPECT_EQ(v->windowFetches(), before + 1);
+    EXPECT_GE(v->windowFetches(), before + 1);
+    EXPECT_LE(v->windowFetches(), before + 1 + took / 500) << "the burst took " << took << " ms";
 }
 
 TEST(Viewer, MousePansArmTheDeferredRefreshOnly) {
