@@ -330,10 +330,15 @@ TEST_F(SaveKill, AReadOnlyFileRefusesTheWriteAndReadsAsTheOldOneEvenWithAJournal
     timeWrite(1);
     timeWrite(0);
     const Clock::duration journalLife = journalLife_;
+    // A kill while the journal itself is written leaves a torn one, which the next reader
+    // drops as it should: only a whole journal counts.
+    auto wholeJournalBeside = [&] {
+        const std::string j = RollbackJournal::pathFor(path_);
+        return fs::exists(j) && RollbackJournal::decode(test::readFile(j)).has_value();
+    };
     bool leftJournal = false;
     for (int attempt = 0; attempt < 200 && !leftJournal; ++attempt) {
-        leftJournal = writeAndKill(1, journalLife / 2, true) &&
-                      fs::exists(RollbackJournal::pathFor(path_));
+        leftJournal = writeAndKill(1, journalLife / 2, true) && wholeJournalBeside();
         if (!leftJournal && check("after a kill that left no journal") != 0) {
             ASSERT_EQ(write(0).status, 0);
         }
