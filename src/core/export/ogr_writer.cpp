@@ -1,84 +1,55 @@
 #include "export/ogr_writer.h"
 
-#include <mutex>
-#include <set>
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
-#include <cpl_error.h>
-#include <gdal_priv.h>
-#include <ogr_spatialref.h>
-#include <ogrsf_frmts.h>
-
+#include "export/ogr_module.h"
 #include "export/staged_files.h"
 
 namespace ov {
 
 namespace {
 
-// GDAL reports errors by printing unless told otherwise; core hands them back instead.
-class QuietErrors {
-public:
-    QuietErrors() {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~QuietErrors() { CPLPopErrorHandler(); }
-    QuietErrors(const QuietErrors&) = delete;
-    QuietErrors& operator=(const QuietErrors&) = delete;
-    static std::string last() {
-        const char* m = CPLGetLastErrorMsg();
-        return m && *m ? std::string(": ") + m : std::string();
-    }
+struct LoadedModule {
+    OgrLayersWriter write = nullptr;
+    std::string error;
 };
 
-OGRwkbGeometryType ogrType(LayerGeometry g) {
-    switch (g) {
-    case LayerGeometry::Point:
-        return wkbPoint;
-    case LayerGeometry::PolyLine:
-        return wkbLineString;
-    case LayerGeometry::PolyLineZM:
-        return wkbLineStringZM;
-    case LayerGeometry::MultiPointZM:
-        return wkbMultiPointZM;
-    case LayerGeometry::PointM:
-        return wkbPointM;
+// The module lies where the install puts it beside the program (../lib/ordovik), or in this
+// build's own output folder. Only these two places are tried, never the working directory or a
+// path from the environment: loading a module runs its code.
+LoadedModule loadModule() {
+    std::vector<std::filesystem::path> places;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) places.push_back(self.parent_path() / "../lib/ordovik" / kOgrModuleName);
+#ifdef ORDOVIK_MODULE_DIR
+    places.push_back(std::filesystem::path(ORDOVIK_MODULE_DIR) / kOgrModuleName);
+#endif
+    LoadedModule loaded;
+    for (const auto& place : places) {
+        if (!std::filesystem::exists(place, ec)) continue;
+        void* handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            loaded.error = "cannot load " + place.string() + ": " + (why ? why : "unknown error");
+            return loaded;
+        }
+        // Never closed: GDAL keeps its drivers registered for the process's life.
+        auto entry = reinterpret_cast<OgrLayersWriter (*)()>(dlsym(handle, kOgrModuleEntry));
+        if (!entry) {
+            loaded.error = place.string() + " is not ordovik's GDAL module";
+            return loaded;
+        }
+        loaded.write = entry();
+        return loaded;
     }
-    return wkbUnknown;
-}
-
-std::unique_ptr<OGRGeometry> makeGeometry(LayerGeometry g, const Feature& f) {
-    const std::size_t n = f.x.size();
-    if (n == 0) return nullptr;
-    switch (g) {
-    case LayerGeometry::Point:
-        return std::make_unique<OGRPoint>(f.x[0], f.y[0]);
-    case LayerGeometry::PointM: {
-        auto p = std::make_unique<OGRPoint>(f.x[0], f.y[0]);
-        p->setM(f.m[0]);
-        return p;
-    }
-    case LayerGeometry::PolyLine: {
-        auto line = std::make_unique<OGRLineString>();
-        line->setNumPoints(static_cast<int>(n));
-        for (std::size_t i = 0; i < n; ++i) line->setPoint(static_cast<int>(i), f.x[i], f.y[i]);
-        return line;
-    }
-    case LayerGeometry::PolyLineZM: {
-        auto line = std::make_unique<OGRLineString>();
-        line->setNumPoints(static_cast<int>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            line->setPoint(static_cast<int>(i), f.x[i], f.y[i], f.z[i], f.m[i]);
-        return line;
-    }
-    case LayerGeometry::MultiPointZM: {
-        auto multi = std::make_unique<OGRMultiPoint>();
-        for (std::size_t i = 0; i < n; ++i)
-            multi->addGeometryDirectly(new OGRPoint(f.x[i], f.y[i], f.z[i], f.m[i]));
-        return multi;
-    }
-    }
-    return nullptr;
+    loaded.error = std::string("ordovik's GDAL module (") + kOgrModuleName + ") is not installed";
+    return loaded;
 }
 
 }  // namespace
@@ -87,92 +58,19 @@ Result<std::string> writeOgrDataset(const std::vector<Layer>& layers,
                                     const std::filesystem::path& file, ExportFormat format,
                                     int epsg) {
     using R = Result<std::string>;
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
-    QuietErrors quiet;
     const std::string path = file.string();
     if (format == ExportFormat::Kml && epsg == 0)
         return R::failure("KML needs a known coordinate system: set the UTM zone first");
-    const char* driverName = format == ExportFormat::Kml ? "KML" : "GPKG";
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
-    if (!driver) return R::failure(std::string("GDAL has no ") + driverName + " driver");
+    static const LoadedModule module = loadModule();
+    if (!module.write)
+        return R::failure("GeoPackage and KML export are not available: " + module.error);
 
     // Written beside the file and renamed over it once whole: an older export stays intact
     // until then, and an interrupted one leaves nothing under the file's name.
     StagedFiles staged(file.parent_path().empty() ? "." : file.parent_path());
     const std::string temp = staged.stage(file.filename().string()).string();
-    GDALDataset* ds = driver->Create(temp.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (!ds) return R::failure("Cannot create " + path + QuietErrors::last());
-
-    OGRSpatialReference srs;
-    if (epsg != 0) {
-        if (srs.importFromEPSG(epsg) != OGRERR_NONE) {
-            GDALClose(ds);
-            return R::failure("Unknown coordinate system EPSG:" + std::to_string(epsg));
-        }
-        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    }
-
-    std::string failure;
-    for (const Layer& layer : layers) {
-        OGRLayer* out = ds->CreateLayer(layer.baseName.c_str(), epsg != 0 ? &srs : nullptr,
-                                        ogrType(layer.geometry), nullptr);
-        if (!out) {
-            failure = "Cannot create the layer " + layer.baseName + QuietErrors::last();
-            break;
-        }
-        // A table cannot hold two columns of one name (the untimed sections have two
-        // "Unused"); the second gets a number.
-        std::set<std::string> names;
-        for (const FieldDescription& field : layer.fields) {
-            std::string name = field.name;
-            for (int k = 2; !names.insert(name).second; ++k)
-                name = field.name + "_" + std::to_string(k);
-            const OGRFieldType type = field.type == 'C'    ? OFTString
-                                      : field.decimals > 0 ? OFTReal
-                                                           : OFTInteger;
-            OGRFieldDefn def(name.c_str(), type);
-            def.SetWidth(field.width);
-            def.SetPrecision(field.decimals);
-            if (out->CreateField(&def) != OGRERR_NONE) {
-                failure = "Cannot add the field " + name + " to " + layer.baseName;
-                break;
-            }
-        }
-        if (!failure.empty()) break;
-        // One transaction per layer: GeoPackage writes it in one go; other drivers ignore it.
-        if (out->StartTransaction() != OGRERR_NONE) {
-            failure = "Cannot write the layer " + layer.baseName + QuietErrors::last();
-            break;
-        }
-        for (const Feature& f : layer.features) {
-            OGRFeature* feature = OGRFeature::CreateFeature(out->GetLayerDefn());
-            for (std::size_t i = 0; i < f.attributes.size() && i < layer.fields.size(); ++i) {
-                const int fi = static_cast<int>(i);
-                if (const auto* text = std::get_if<std::string>(&f.attributes[i]))
-                    feature->SetField(fi, text->c_str());
-                else if (layer.fields[i].decimals > 0)
-                    feature->SetField(fi, std::get<double>(f.attributes[i]));
-                else feature->SetField(fi, static_cast<int>(std::get<double>(f.attributes[i])));
-            }
-            if (auto g = makeGeometry(layer.geometry, f)) feature->SetGeometryDirectly(g.release());
-            const OGRErr err = out->CreateFeature(feature);
-            OGRFeature::DestroyFeature(feature);
-            if (err != OGRERR_NONE) {
-                failure = "Cannot write a feature of " + layer.baseName + QuietErrors::last();
-                break;
-            }
-        }
-        if (out->CommitTransaction() != OGRERR_NONE && failure.empty() &&
-            format == ExportFormat::GeoPackage)
-            failure = "Cannot finish the layer " + layer.baseName + QuietErrors::last();
-        if (!failure.empty()) break;
-    }
-    CPLErrorReset();
-    GDALClose(ds);
-    if (CPLGetLastErrorType() >= CE_Failure && failure.empty())
-        failure = "Cannot finish " + path + QuietErrors::last();
-    if (!failure.empty()) return R::failure(failure);
+    if (auto written = module.write(layers, temp, path, format, epsg); !written)
+        return R::failure(written.error());
     auto committed = staged.commit();
     if (!committed) return R::failure(committed.error());
     return path;
