@@ -2,7 +2,8 @@
 # Installs what is missing, configures, builds and runs every test.
 #   ./test.sh              the RelWithDebInfo build in build/
 #   ./test.sh --sanitize   AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (no
-#                          benchmarks); any finding ends the program that made it and fails its test
+#                          benchmarks; each test program runs as one test); any finding ends the
+#                          program that made it and fails its test
 # Environment: BUILD_DIR (build folder), JOBS (parallel jobs; default: the CPUs this may use),
 # ORDOVIK_WERROR=ON|OFF|AUTO (default AUTO: warnings are errors with GCC 12, the compiler of CI),
 # ORDOVIK_DEBUG_INFO=OFF (the plain build without debug information: same code and warnings,
@@ -20,8 +21,13 @@ JOBS=${JOBS:-$(nproc)}
 config=(-G Ninja -DORDOVIK_WERROR="${ORDOVIK_WERROR:-AUTO}")
 if [ $sanitize -eq 1 ]; then
   BUILD=${BUILD_DIR:-build-asan}
-  config+=(-DCMAKE_BUILD_TYPE=Debug -DORDOVIK_SANITIZE=ON -DORDOVIK_BENCH=OFF)
-  # The build runs the tests once to list them, so the options hold from here on.
+  # Each test program runs whole, once: under the sanitizers a program takes 0.2-0.8 s to start,
+  # which most single tests would otherwise spend more on than on their checks.
+  config+=(-DCMAKE_BUILD_TYPE=Debug -DORDOVIK_SANITIZE=ON -DORDOVIK_BENCH=OFF
+           -DORDOVIK_TESTS_PER_PROGRAM=ON)
+  # The kill loops try 5 moments instead of 20: the sanitizers look at the same code paths, and
+  # a kill round is three to four times slower under them; the plain pass tries them all.
+  export ORDOVIK_SAVE_KILLS=${ORDOVIK_SAVE_KILLS:-5} ORDOVIK_KILL_ROUNDS=${ORDOVIK_KILL_ROUNDS:-5}
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_init_order=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 else
