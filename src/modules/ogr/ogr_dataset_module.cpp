@@ -1,5 +1,5 @@
 // GDAL's OGR, loaded only when a GeoPackage or KML export runs: linking GDAL into the programs
-// would make each of them load about a hundred libraries at start-up (0.12 s a process) for a
+// would make each of them load about a hundred libraries at start-up (0.13 s a process) for a
 // feature most runs never use. The programs reach this file through export/ogr_writer.cpp.
 #include <mutex>
 #include <set>
