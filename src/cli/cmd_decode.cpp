@@ -13,7 +13,7 @@ namespace {
 
 const char* const kHelp =
     "Usage: ordovik decode FILE [--level L] [--region X Y W H] [--max-memory MIB]\n"
-    "                      --out OUT.png|OUT.pgm|OUT.f32\n"
+    "                      [--threads N] --out OUT.png|OUT.pgm|OUT.f32\n"
     "\n"
     "Decodes one window of an Ordovik file's section (or of a plain JP2 file) as the viewer\n"
     "does, and writes it:\n"
@@ -33,6 +33,8 @@ const char* const kHelp =
     "  --max-memory MIB   memory the decode may take, in MiB (default 768): the window's\n"
     "                     samples (8 bytes each) and the coding structures of its tiles;\n"
     "                     a larger decode is refused before anything is allocated\n"
+    "  --threads N        decode threads, 1 to 64 (default: one per processor this\n"
+    "                     process may run on, at most 8; small windows use one)\n"
     "\n"
     "Prints the decoded window at the reduced resolution:\n"
     "    level 2: 1000 x 500 at (250, 0)\n"
@@ -69,6 +71,7 @@ int runDecode(const std::vector<std::string>& args) {
     std::optional<long long> level;
     std::optional<ov::Roi> region;
     std::uint64_t maxMemory = 0;
+    int threads = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--level") {
@@ -92,6 +95,12 @@ int runDecode(const std::vector<std::string>& args) {
             if (i + 1 >= args.size() || !parseInt(args[i + 1], 1, 1 << 30, v))
                 return usage("--max-memory needs a number of MiB from 1");
             maxMemory = static_cast<std::uint64_t>(v) << 20;
+            ++i;
+        } else if (a == "--threads") {
+            long long v;
+            if (i + 1 >= args.size() || !parseInt(args[i + 1], 1, 64, v))
+                return usage("--threads needs a number from 1 to 64");
+            threads = static_cast<int>(v);
             ++i;
         } else if (a == "--out") {
             if (i + 1 >= args.size()) return usage("--out needs a file name");
@@ -121,6 +130,7 @@ int runDecode(const std::vector<std::string>& args) {
     if (!decoder.scale_warning().empty())
         std::fprintf(stderr, "ordovik decode: warning: %s\n", decoder.scale_warning().c_str());
     decoder.setMemoryLimit(maxMemory);
+    decoder.setThreads(threads);
     if (region) decoder.roi = *region;
     decoder.discard_levels(level ? static_cast<std::int32_t>(*level) : decoder.discard_levels());
     if (level && *level > decoder.number_of_dwt_levels())

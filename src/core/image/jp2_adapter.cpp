@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <openjpeg.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -485,7 +486,16 @@ std::uint64_t Jp2Adapter::defaultMemoryLimit() {
 }
 
 int Jp2Adapter::defaultThreads() {
-    static const int n = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // The processors this process may run on (taskset, a container's share), not all the
+    // machine has: more threads than those only wait for each other.
+    static const int n = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int allowed = sched_getaffinity(0, sizeof set, &set) == 0
+                                ? CPU_COUNT(&set)
+                                : static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(allowed, 1, 8);
+    }();
     return n;
 }
 

@@ -132,6 +132,8 @@ TEST(DecodeCommand, RefusesBadUsageAndBadFilesWithoutLeavingOutput) {
         {file + " --level x --out " + dir + "/a.png", 2},
         {file + " --region 1 2 3 --out " + dir + "/a.png", 2},
         {file + " --max-memory 0 --out " + dir + "/a.png", 2},
+        {file + " --threads 0 --out " + dir + "/a.png", 2},
+        {file + " --threads --out " + dir + "/a.png", 2},
         {file, 2},
         {dir + "/text.jp2 --out " + dir + "/a.png", 1},
         {dir + "/absent.jp2 --out " + dir + "/a.png", 1},
