@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
     const int toolThreads = threads > 0 ? threads : ov::Jp2Adapter::defaultThreads();
     const auto cases = casesFor(width, ov::bench::kBenchHeight);
     std::printf(
-        "line %d x %d, signed 16-bit; best of %d; times in s, peak memory in MiB; %d threads\n\n",
+        "line %d x %d, signed 16-bit; best of %d; times in s, peak memory in MiB; %d decode "
+        "threads for all three\n\n",
         width, ov::bench::kBenchHeight, reps, toolThreads);
     std::printf(
         "ours: `ordovik decode` as a whole process, as the tools are (the ratios compare these);\n"
@@ -190,13 +191,13 @@ int main(int argc, char** argv) {
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& f : ov::bench::benchFiles(width)) {
         for (const auto& c : cases) {
-            const Measure a = ours(f.path, c, reps, threads);
+            const Measure a = ours(f.path, c, reps, toolThreads);
             const std::string out = ov::bench::benchDir() + "/out.rawl";
             const Measure p =
                 tool({ordovik, "decode", f.path, "--level", std::to_string(c.level), "--region",
                       std::to_string(c.region.x), std::to_string(c.region.y),
-                      std::to_string(c.region.width), std::to_string(c.region.height), "--out",
-                      ov::bench::benchDir() + "/out.f32"},
+                      std::to_string(c.region.width), std::to_string(c.region.height), "--threads",
+                      std::to_string(toolThreads), "--out", ov::bench::benchDir() + "/out.f32"},
                      reps);
             const Measure o =
                 tool({"opj_decompress", "-i", f.path, "-o", out, "-r", std::to_string(c.level),

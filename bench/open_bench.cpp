@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         "\n2. Whole processes on the %d-trace line (%s) against the same on the image\n"
         "   alone (no sxml box), and the decodes against opj_decompress and\n"
         "   grk_decompress writing the same window; best of %d alternating runs, %d "
-        "threads for the tools\n\n",
+        "decode threads for all three\n\n",
         W, big.ordovik.c_str(), reps, threads);
     struct Command {
         std::string name;
@@ -224,6 +224,8 @@ int main(int argc, char** argv) {
                                             std::to_string(ry),
                                             std::to_string(rw),
                                             std::to_string(rh),
+                                            "--threads",
+                                            std::to_string(threads),
                                             "--out",
                                             dir + "/open-bench.f32"};
         };
