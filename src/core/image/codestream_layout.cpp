@@ -153,6 +153,9 @@ std::optional<CodestreamLayout> CodestreamLayout::read(const ByteSource& r) {
                 l.order = b[1];
                 l.layers = readBigEndian<std::uint16_t>(b + 2);
                 l.levels = b[5];
+                l.codeBlockWidth = static_cast<std::uint8_t>(b[6] + 2);
+                l.codeBlockHeight = static_cast<std::uint8_t>(b[7] + 2);
+                l.codeBlockStyle = b[8];
                 if ((l.scod & 1) && len >= 12u + l.levels + 1) {
                     l.precincts.resize(l.levels + 1u);
                     if (!r.read(pos + 14, l.precincts.data(), l.precincts.size()))

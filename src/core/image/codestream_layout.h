@@ -35,8 +35,10 @@ struct CodestreamLayout {
         std::uint8_t parts = 0;  // TNsot (0 = not given)
         // Marker segments of the tile-part header other than PLT, as [start, end).
         std::vector<std::pair<std::uint64_t, std::uint64_t>> markers;
-        std::vector<std::uint32_t> packets;  // lengths from the PLT markers
-        bool plainHeader = true;             // only PLT and COM markers
+        // Packet lengths from the PLT markers, or from the packet headers where the tile-part has
+        // none (readPacketHeaders).
+        std::vector<std::uint32_t> packets;
+        bool plainHeader = true;  // only PLT and COM markers
     };
 
     std::uint64_t box = 0;      // the jp2c box
@@ -54,6 +56,8 @@ struct CodestreamLayout {
     std::uint8_t order = 0;  // 0 LRCP, 1 RLCP, 2 RPCL, 3 PCRL, 4 CPRL
     std::uint16_t layers = 0;
     std::uint8_t levels = 0;
+    std::uint8_t codeBlockWidth = 0, codeBlockHeight = 0;  // exponents (xcb, ycb)
+    std::uint8_t codeBlockStyle = 0;
     std::vector<std::uint8_t> precincts;  // per resolution: PPx in the low, PPy in the high nibble
     std::vector<TilePart> tileParts;
     // The fewest wavelet levels anywhere (a tile-part header may code a tile, or a component of
@@ -63,6 +67,15 @@ struct CodestreamLayout {
     // Reads the layout; none when the file is not a JP2 file with a codestream whose markers
     // can be walked.
     static std::optional<CodestreamLayout> read(const ByteSource& file);
+
+    // Gives tile-parts without PLT markers their packet lengths, read from the packet headers
+    // (ISO/IEC 15444-1 B.10), for the layouts a reduced stream can serve: layer- or
+    // resolution-major order, a code-block style with one codeword segment per code-block and
+    // layer, every tile coded as the main header says. A tile whose packets do not add up to
+    // its tile-parts exactly is left as it was (so it is read whole). Reads only the headers.
+    void readPacketHeaders(const ByteSource& file);
+    // Tile-parts whose packet lengths come from their headers.
+    std::size_t partsWithHeaderLengths = 0;
 };
 
 // A file as OpenJPEG reads it for a decode at reduced resolution: the same bytes, but with the

@@ -237,6 +237,7 @@ struct Jp2Reader::Impl {
     std::uint64_t codingBytes = 0;
     LastDecode last;
     bool readEverything = false;
+    bool packetHeadersRead = false;
 
     Impl(int fd, std::string n) : file(fd, sizeOf(fd)), name(std::move(n)) {}
 
@@ -294,6 +295,13 @@ struct Jp2Reader::Impl {
         if (readEverything || discard <= 0) return nullptr;
         auto it = reduced.find(discard);
         if (it == reduced.end()) {
+            codestreamLayout();
+            // Tile-parts without PLT markers: their packet lengths from the packet headers,
+            // once (a few small reads).
+            if (layout && !packetHeadersRead) {
+                layout->readPacketHeaders(file);
+                packetHeadersRead = true;
+            }
             const CodestreamLayout* l = codestreamLayout();
             it = reduced
                      .emplace(discard,

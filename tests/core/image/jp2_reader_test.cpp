@@ -1,6 +1,7 @@
 // Reading less: the reduced stream gives exactly the samples of the whole file at every level
 // and reads far less; layouts it cannot serve are read whole; a single-tile image's opened
-// codestream serves the next decode at its level.
+// codestream serves the next decode at its level; packet lengths read from the packet headers
+// are those the PLT markers give.
 #include "image/jp2_reader.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "image/codestream_layout.h"
 #include "support/ordovik_file_builder.h"
 #include "support/run_program.h"
 #include "support/test_data.h"
@@ -119,6 +121,12 @@ TEST(Jp2Reader, ReadingLessGivesTheSamplesOfTheWholeFileAtEveryLevel) {
     precincts.precincts.assign(3, {32, 32});
     precincts.lossless = false;
     expectSameSamplesReadingLess(write("precincts-lossy", precincts), 300, 140, 5, true);
+
+    // Without PLT markers the packet lengths come from the packet headers.
+    tiled.plt = tiled.tlm = single.plt = precincts.plt = false;
+    expectSameSamplesReadingLess(write("tiled-no-plt", tiled), 300, 140, 4, true);
+    expectSameSamplesReadingLess(write("single-no-plt", single), 260, 100, 5, true);
+    expectSameSamplesReadingLess(write("precincts-lossy-no-plt", precincts), 300, 140, 5, true);
 }
 
 TEST(Jp2Reader, TilePartsPerResolutionAndOtherOrdersAreReadLessToo) {
@@ -133,7 +141,15 @@ TEST(Jp2Reader, TilePartsPerResolutionAndOtherOrdersAreReadLessToo) {
         {"lrcp-layers", {"-n", "5", "-p", "LRCP", "-r", "20,5,1", "-PLT"}, false},
         {"sop", {"-n", "5", "-SOP", "-PLT"}, false},
         {"pcrl", {"-n", "5", "-p", "PCRL", "-c", "[32,32]", "-PLT"}, false},
-        {"no-plt", {"-n", "5", "-t", "64,64"}, false},
+        {"no-plt", {"-n", "5", "-t", "64,64"}, true},
+        {"no-plt-parts", {"-n", "5", "-t", "64,64", "-TP", "R"}, true},
+        {"no-plt-rlcp-layers-eph",
+         {"-n", "5", "-p", "RLCP", "-r", "20,5,1", "-EPH", "-c", "[32,32]"},
+         true},
+        {"no-plt-97-precincts", {"-n", "5", "-I", "-r", "10", "-c", "[32,32],[16,16]"}, true},
+        {"no-plt-small-blocks", {"-n", "5", "-b", "16,8", "-t", "100,50"}, true},
+        {"no-plt-lrcp-layers", {"-n", "5", "-r", "20,5,1"}, false},
+        {"no-plt-bypass", {"-n", "5", "-M", "1"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +157,62 @@ TEST(Jp2Reader, TilePartsPerResolutionAndOtherOrdersAreReadLessToo) {
         if (path.empty()) GTEST_SKIP() << "opj_compress (libopenjp2-tools) is not installed";
         expectSameSamplesReadingLess(path, p.width, p.height, 4, c.reduced);
     }
+}
+
+// The packet lengths read from the headers of a file that also has PLT markers: the same as
+// the markers give, packet for packet, in every layout the headers are read for.
+TEST(Jp2Reader, PacketLengthsFromThePacketHeadersAreThoseOfThePltMarkers) {
+    const auto p = section(200, 120);
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"plt-single", {"-n", "5", "-PLT"}},
+        {"plt-tiled-parts", {"-n", "4", "-t", "64,48", "-TP", "R", "-PLT"}},
+        {"plt-rlcp-layers-eph",
+         {"-n", "5", "-p", "RLCP", "-r", "40,10,2", "-EPH", "-c", "[32,32],[16,16]", "-PLT"}},
+        {"plt-lrcp-layers", {"-n", "3", "-r", "30,8,1", "-b", "32,16", "-PLT"}},
+        {"plt-97", {"-n", "5", "-I", "-r", "12", "-PLT"}},
+        {"plt-offset", {"-n", "4", "-d", "7,3", "-t", "50,40", "-T", "3,2", "-PLT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeWithOpjCompress(c.name, p, c.options);
+        if (path.empty()) GTEST_SKIP() << "opj_compress (libopenjp2-tools) is not installed";
+        OpenFile f(path);
+        const ByteSource file(f.fd(), std::filesystem::file_size(path));
+        auto layout = CodestreamLayout::read(file);
+        ASSERT_TRUE(layout);
+        ASSERT_FALSE(layout->tileParts.empty());
+        auto fromHeaders = *layout;
+        for (auto& part : fromHeaders.tileParts) part.packets.clear();
+        fromHeaders.readPacketHeaders(file);
+        EXPECT_EQ(fromHeaders.partsWithHeaderLengths, layout->tileParts.size());
+        for (std::size_t i = 0; i < layout->tileParts.size(); ++i)
+            EXPECT_EQ(fromHeaders.tileParts[i].packets, layout->tileParts[i].packets) << i;
+    }
+}
+
+// A damaged packet header leaves its tile read whole: the lengths must add up to the tile-part.
+TEST(Jp2Reader, PacketHeadersThatDoNotAddUpToTheTilePartAreNotUsed) {
+    auto p = section(160, 80);
+    const std::string path = write("damaged-headers", p);
+    OpenFile f(path);
+    const ByteSource file(f.fd(), std::filesystem::file_size(path));
+    auto layout = CodestreamLayout::read(file);
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->tileParts.size(), 1u);
+    auto shorter = *layout;
+    shorter.tileParts[0].end -= 1;  // the last packet now overruns its tile-part
+    shorter.readPacketHeaders(file);
+    EXPECT_EQ(shorter.partsWithHeaderLengths, 0u);
+    EXPECT_TRUE(shorter.tileParts[0].packets.empty());
+    auto longer = *layout;
+    longer.tileParts[0].end += 1;  // a byte after the last packet
+    longer.readPacketHeaders(file);
+    EXPECT_EQ(longer.partsWithHeaderLengths, 0u);
+    layout->readPacketHeaders(file);
+    EXPECT_EQ(layout->partsWithHeaderLengths, 1u);
 }
 
 TEST(Jp2Reader, ASingleTileCodestreamServesTheNextDecodeAtItsLevel) {
