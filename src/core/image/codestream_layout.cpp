@@ -297,8 +297,91 @@ std::uint64_t precinctsAt(const CodestreamLayout& l, std::uint64_t tx0, std::uin
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint32_t QCD = 0xFF5C, QCC = 0xFF5D;
+
+bool hasPalette(const ByteSource& f, std::uint64_t from, std::uint64_t to, int depth) {
+    for (std::uint64_t pos = from; pos + 8 <= to;) {
+        std::uint32_t len, type;
+        if (!f.u32(pos, len) || !f.u32(pos + 4, type) || len < 8 || len > to - pos) return true;
+        if (type == 0x70636C72) return true;                                           // "pclr"
+        if (type == 0x6A703268 && depth == 0 && hasPalette(f, pos + 8, pos + len, 1))  // "jp2h"
+            return true;
+        pos += len;
+    }
+    return false;
+}
+
+// The main header's SIZ, COD and QCD segments for the image at 2^-d of its size, coded with
+// d fewer levels; empty when the header does not allow it.
+std::optional<std::vector<std::pair<std::uint64_t, std::string>>> headerWithoutLevels(
+    const CodestreamLayout& l, int d, const ByteSource& f) {
+    const std::uint32_t step = 1u << d;
+    const bool singleTile = l.xtosiz == 0 && l.ytosiz == 0 && l.xtsiz >= l.xsiz &&
+                            l.ytsiz >= l.ysiz && l.xosiz % step == 0 && l.yosiz % step == 0;
+    const bool aligned = l.xtsiz % step == 0 && l.ytsiz % step == 0 && l.xtosiz % step == 0 &&
+                         l.ytosiz % step == 0 && l.xosiz % step == 0 && l.yosiz % step == 0;
+    if (!singleTile && !aligned) return std::nullopt;
+    for (auto [dx, dy] : l.subsampling)
+        if (dx != 1 || dy != 1) return std::nullopt;
+    if (l.box == 0 || hasPalette(f, 0, l.box, 0)) return std::nullopt;
+    const int keep = l.levels + 1 - d;
+    const std::size_t bands = 1 + 3 * static_cast<std::size_t>(keep - 1);
+    std::vector<std::pair<std::uint64_t, std::string>> out;
+    int siz = 0, cod = 0, qcd = 0;
+    for (const auto& [from, to] : l.mainMarkers) {
+        std::uint32_t marker;
+        if (!f.u16(from, marker)) return std::nullopt;
+        if (marker != SIZ && marker != COD && marker != QCD) {
+            if (marker == QCC) return std::nullopt;
+            continue;
+        }
+        std::string b(to - from, '\0');
+        if (b.size() < 14 || !f.read(from, b.data(), b.size())) return std::nullopt;
+        auto* u = reinterpret_cast<unsigned char*>(b.data());
+        if (marker == SIZ) {
+            ++siz;
+            auto put = [&](std::size_t at, std::uint64_t v) {
+                writeBigEndian(u + at, static_cast<std::uint32_t>(v));
+            };
+            auto shrink = [&](std::uint64_t v) { return (v + step - 1) >> d; };
+            put(6, shrink(l.xsiz));
+            put(10, shrink(l.ysiz));
+            put(14, shrink(l.xosiz));
+            put(18, shrink(l.yosiz));
+            put(22, singleTile ? shrink(l.xtsiz) : l.xtsiz >> d);
+            put(26, singleTile ? shrink(l.ytsiz) : l.ytsiz >> d);
+            put(30, l.xtosiz >> d);
+            put(34, l.ytosiz >> d);
+        } else if (marker == COD) {
+            ++cod;
+            u[9] = static_cast<unsigned char>(keep - 1);
+            if (l.scod & 1) {
+                if (b.size() < 14 + static_cast<std::size_t>(l.levels) + 1) return std::nullopt;
+                b.resize(14 + static_cast<std::size_t>(keep));
+            }
+        } else {
+            ++qcd;
+            const int style = u[4] & 0x1F;
+            if (style == 0) b.resize(5 + bands);
+            else if (style == 2) b.resize(5 + 2 * bands);
+            else if (style != 1) return std::nullopt;
+            if (b.size() > to - from) return std::nullopt;
+        }
+        writeBigEndian(reinterpret_cast<unsigned char*>(b.data()) + 2,
+                       static_cast<std::uint16_t>(b.size() - 2));
+        out.emplace_back(from, std::move(b));
+    }
+    if (siz != 1 || cod != 1 || qcd != 1) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
 std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int discard,
-                                                 std::uint64_t fileSize) {
+                                                 const ByteSource& file) {
+    const std::uint64_t fileSize = file.size();
     const bool resolutionFirst = l.order == 1 || l.order == 2 || (l.order == 0 && l.layers == 1);
     if (discard <= 0 || discard > l.levels || !l.plainMainHeader || (l.scod & 0x02) ||
         !resolutionFirst || l.layers == 0 || l.subsampling.empty() || l.tileParts.empty())
@@ -345,12 +428,23 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
         if (t.listed != t.packets || t.packets == 0 || t.keptParts == 0) return std::nullopt;
 
     ReducedStream s;
-    s.addFile(0, l.box);
-    const std::size_t boxHeader = s.segments_.size();
-    s.addBytes(std::string(8, '\0'));  // the jp2c box header, once the length is known
+    const auto rewritten = headerWithoutLevels(l, discard, file);
+    std::size_t boxHeader = 0;
+    if (!rewritten) {
+        s.addFile(0, l.box);
+        boxHeader = s.segments_.size();
+        s.addBytes(std::string(8, '\0'));  // the jp2c box header, once the length is known
+    }
     const std::uint64_t codestreamStart = s.size_;
     s.addFile(l.soc, 2);
-    for (const auto& [from, to] : l.mainMarkers) s.addFile(from, to - from);
+    for (const auto& [from, to] : l.mainMarkers) {
+        const std::string* replaced = nullptr;
+        if (rewritten)
+            for (const auto& [at, bytes] : *rewritten)
+                if (at == from) replaced = &bytes;
+        if (replaced) s.addBytes(*replaced);
+        else s.addFile(from, to - from);
+    }
     for (auto& [index, t] : tiles) t.listed = 0, t.nextPart = 0;
     for (const auto& part : l.tileParts) {
         Tile& t = tiles[part.tile];
@@ -364,7 +458,7 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
         }
         t.listed += part.packets.size();
         std::string padding;
-        if (last)
+        if (last && !rewritten)
             for (std::uint64_t k = t.kept; k < t.packets; ++k) padding += emptyPacket;
         std::uint64_t headerBytes = 12 + 2;
         for (const auto& [from, to] : part.markers) headerBytes += to - from;
@@ -385,7 +479,8 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
     s.addBytes("\xFF\xD9");
     const std::uint64_t codestreamLength = s.size_ - codestreamStart;
     if (codestreamLength + 8 > 0xFFFFFFFFu || codestreamLength > fileSize) return std::nullopt;
-    s.segments_[boxHeader].bytes = bigEndian32(codestreamLength + 8) + "jp2c";
+    if (rewritten) s.dropped_ = discard;
+    else s.segments_[boxHeader].bytes = bigEndian32(codestreamLength + 8) + "jp2c";
     return s;
 }
 

@@ -88,12 +88,22 @@ struct CodestreamLayout {
 // resolution-major order, or RLCP, RPCL), the tile-parts give every packet's length (PLT), and
 // nothing else rearranges the packets (POC, PPM, PPT, SOP markers); the packet counts the
 // markers give must match the tiles' precincts. Otherwise the decode reads the file as it is.
+//
+// Where the main header allows it (no per-component quantisation, no palette, tiles that stay
+// whole at the reduced resolution), the stream goes further: a bare codestream of the image at
+// the reduced resolution, coded with that many fewer wavelet levels (SIZ, COD and QCD
+// rewritten) and holding only the packets kept, so that OpenJPEG does not even set up the
+// coding structures of the levels left out. Its samples, decoded whole, are those of the file
+// decoded with the levels discarded: the same packets of the same precincts and code-blocks,
+// the same quantisation, the same inverse transform up to that resolution.
 class ReducedStream {
 public:
     static std::optional<ReducedStream> make(const CodestreamLayout& layout, int discard,
-                                             std::uint64_t fileSize);
+                                             const ByteSource& file);
 
     std::uint64_t size() const { return size_; }
+    // The levels the stream itself leaves out (0: a JP2 file to decode with them discarded).
+    int droppedLevels() const { return dropped_; }
     // Reads up to n bytes at virtual offset `at`; answers the count, 0 at the end, -1 on a
     // failure of the file.
     long long read(const ByteSource& file, std::uint64_t at, void* out, std::size_t n) const;
@@ -109,6 +119,7 @@ private:
     void addBytes(std::string bytes);
     std::vector<Segment> segments_;
     std::uint64_t size_ = 0;
+    int dropped_ = 0;
     mutable std::size_t hint_ = 0;
 };
 

@@ -132,7 +132,9 @@ struct Session {
 // Opens the source and reads the main header.
 Status openSession(Session& s, const std::string& name, int threads) {
     auto fail = [&](const std::string& what) { return Status::failure(s.failure(name, what)); };
-    s.codec.reset(opj_create_decompress(OPJ_CODEC_JP2));
+    // A stream without levels is a bare codestream.
+    const bool bare = s.source.reduced && s.source.reduced->droppedLevels() > 0;
+    s.codec.reset(opj_create_decompress(bare ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!s.codec) return fail("OpenJPEG has no JP2 decoder");
     captureCodecErrors(s.codec.get(), s.message);
     opj_dparameters_t params;
@@ -303,9 +305,7 @@ struct Jp2Reader::Impl {
                 packetHeadersRead = true;
             }
             const CodestreamLayout* l = codestreamLayout();
-            it = reduced
-                     .emplace(discard,
-                              l ? ReducedStream::make(*l, discard, file.size()) : std::nullopt)
+            it = reduced.emplace(discard, l ? ReducedStream::make(*l, discard, file) : std::nullopt)
                      .first;
         }
         return it->second ? &*it->second : nullptr;
@@ -349,9 +349,14 @@ struct Jp2Reader::Impl {
         const int threads = threadsFor(*i, region, discard, requestedThreads);
         const bool singleTile = i->tilesX * i->tilesY == 1;
         std::unique_ptr<Session> s;
+        // A stream that leaves the levels out is decoded whole, at its own (reduced) size.
+        auto factorOf = [discard](const Session& session) {
+            return session.source.reduced && session.source.reduced->droppedLevels() > 0 ? 0
+                                                                                         : discard;
+        };
         if (kept && kept->discard == discard && kept->threads == threads &&
             opj_set_decoded_resolution_factor(kept->codec.get(),
-                                              static_cast<OPJ_UINT32>(discard))) {
+                                              static_cast<OPJ_UINT32>(factorOf(*kept)))) {
             s = std::move(kept);
             last.reusedCodestream = true;
         } else {
@@ -368,11 +373,13 @@ struct Jp2Reader::Impl {
                 return Result<Jp2Region>::failure(
                     s->failure(name, "cannot restrict to component 0"));
             if (!opj_set_decoded_resolution_factor(s->codec.get(),
-                                                   static_cast<OPJ_UINT32>(discard)))
+                                                   static_cast<OPJ_UINT32>(factorOf(*s))))
                 return Result<Jp2Region>::failure(
                     s->failure(name, "cannot discard " + std::to_string(discard) + " levels"));
         }
         last.reducedStream = s->source.reduced != nullptr;
+        const int dropped = s->source.reduced ? s->source.reduced->droppedLevels() : 0;
+        last.levelsDropped = dropped > 0;
         last.threads = threads;
         const std::uint64_t readBefore = s->source.bytesRead;
         opj_image_t* image = s->image.get();
@@ -385,9 +392,11 @@ struct Jp2Reader::Impl {
                                                         std::int64_t{canvas.x} + canvas.width);
         const std::int64_t ay1 = std::min<std::int64_t>(std::int64_t{region.y} + region.height,
                                                         std::int64_t{canvas.y} + canvas.height);
-        if (!opj_set_decode_area(s->codec.get(), image, static_cast<OPJ_INT32>(ax0),
-                                 static_cast<OPJ_INT32>(ay0), static_cast<OPJ_INT32>(ax1),
-                                 static_cast<OPJ_INT32>(ay1)))
+        if (!opj_set_decode_area(s->codec.get(), image,
+                                 static_cast<OPJ_INT32>(ceilDivPow2(ax0, dropped)),
+                                 static_cast<OPJ_INT32>(ceilDivPow2(ay0, dropped)),
+                                 static_cast<OPJ_INT32>(ceilDivPow2(ax1, dropped)),
+                                 static_cast<OPJ_INT32>(ceilDivPow2(ay1, dropped))))
             return Result<Jp2Region>::failure(s->failure(name, "the region is refused"));
         const bool decoded =
             opj_decode(s->codec.get(), s->stream.get(), image) &&

@@ -44,6 +44,7 @@ public:
     struct LastDecode {
         std::uint64_t bytesRead = 0;  // bytes OpenJPEG read from the stream
         bool reducedStream = false;   // finer levels left out
+        bool levelsDropped = false;   // ... and coded as an image without them
         bool reusedCodestream = false;
         int threads = 0;
     };

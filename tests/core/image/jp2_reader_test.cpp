@@ -78,9 +78,10 @@ std::string writeWithOpjCompress(const std::string& name, const test::SectionPar
     return path;
 }
 
-// Every level and a few regions: the reduced stream decodes what the whole file decodes.
+// Every level and a few regions: the reduced stream decodes what the whole file decodes; up
+// to level `droppedUpTo` it is coded without the levels left out.
 void expectSameSamplesReadingLess(const std::string& path, int width, int height, int levels,
-                                  bool reduced) {
+                                  bool reduced, int droppedUpTo) {
     OpenFile f(path);
     Jp2Reader less(f.fd(), path), whole(f.fd(), path);
     whole.setReadEverything(true);
@@ -99,6 +100,7 @@ void expectSameSamplesReadingLess(const std::string& path, int width, int height
             ASSERT_TRUE(whole.decodeSamples(region, d, b, 1 << 30, 1).ok());
             EXPECT_EQ(a, b);
             EXPECT_EQ(less.lastDecode().reducedStream, reduced);
+            EXPECT_EQ(less.lastDecode().levelsDropped, reduced && d <= droppedUpTo);
             if (reduced && d >= 2 && region.width == width) {
                 EXPECT_LT(less.lastDecode().bytesRead, fileSize / 2);
             }
@@ -110,23 +112,23 @@ TEST(Jp2Reader, ReadingLessGivesTheSamplesOfTheWholeFileAtEveryLevel) {
     tiled.tileWidth = tiled.tileHeight = 64;
     tiled.levels = 4;
     tiled.plt = tiled.tlm = true;
-    expectSameSamplesReadingLess(write("tiled-plt", tiled), 300, 140, 4, true);
+    expectSameSamplesReadingLess(write("tiled-plt", tiled), 300, 140, 4, true, 4);
 
     auto single = section(260, 100);
     single.plt = true;
-    expectSameSamplesReadingLess(write("single-plt", single), 260, 100, 5, true);
+    expectSameSamplesReadingLess(write("single-plt", single), 260, 100, 5, true, 5);
 
     auto precincts = section(300, 140);
     precincts.plt = true;
     precincts.precincts.assign(3, {32, 32});
     precincts.lossless = false;
-    expectSameSamplesReadingLess(write("precincts-lossy", precincts), 300, 140, 5, true);
+    expectSameSamplesReadingLess(write("precincts-lossy", precincts), 300, 140, 5, true, 5);
 
     // Without PLT markers the packet lengths come from the packet headers.
     tiled.plt = tiled.tlm = single.plt = precincts.plt = false;
-    expectSameSamplesReadingLess(write("tiled-no-plt", tiled), 300, 140, 4, true);
-    expectSameSamplesReadingLess(write("single-no-plt", single), 260, 100, 5, true);
-    expectSameSamplesReadingLess(write("precincts-lossy-no-plt", precincts), 300, 140, 5, true);
+    expectSameSamplesReadingLess(write("tiled-no-plt", tiled), 300, 140, 4, true, 4);
+    expectSameSamplesReadingLess(write("single-no-plt", single), 260, 100, 5, true, 5);
+    expectSameSamplesReadingLess(write("precincts-lossy-no-plt", precincts), 300, 140, 5, true, 5);
 }
 
 TEST(Jp2Reader, TilePartsPerResolutionAndOtherOrdersAreReadLessToo) {
@@ -135,27 +137,33 @@ TEST(Jp2Reader, TilePartsPerResolutionAndOtherOrdersAreReadLessToo) {
         const char* name;
         std::vector<std::string> options;
         bool reduced;
+        int droppedUpTo;  // tiles stay whole at the reduced size up to this level
     } cases[] = {
-        {"rpcl-parts", {"-n", "5", "-p", "RPCL", "-t", "64,64", "-TP", "R", "-PLT", "-TLM"}, true},
-        {"rlcp-eph", {"-n", "5", "-p", "RLCP", "-EPH", "-PLT"}, true},
-        {"lrcp-layers", {"-n", "5", "-p", "LRCP", "-r", "20,5,1", "-PLT"}, false},
-        {"sop", {"-n", "5", "-SOP", "-PLT"}, false},
-        {"pcrl", {"-n", "5", "-p", "PCRL", "-c", "[32,32]", "-PLT"}, false},
-        {"no-plt", {"-n", "5", "-t", "64,64"}, true},
-        {"no-plt-parts", {"-n", "5", "-t", "64,64", "-TP", "R"}, true},
+        {"rpcl-parts",
+         {"-n", "5", "-p", "RPCL", "-t", "64,64", "-TP", "R", "-PLT", "-TLM"},
+         true,
+         4},
+        {"rlcp-eph", {"-n", "5", "-p", "RLCP", "-EPH", "-PLT"}, true, 4},
+        {"lrcp-layers", {"-n", "5", "-p", "LRCP", "-r", "20,5,1", "-PLT"}, false, 0},
+        {"sop", {"-n", "5", "-SOP", "-PLT"}, false, 0},
+        {"pcrl", {"-n", "5", "-p", "PCRL", "-c", "[32,32]", "-PLT"}, false, 0},
+        {"no-plt", {"-n", "5", "-t", "64,64"}, true, 4},
+        {"no-plt-parts", {"-n", "5", "-t", "64,64", "-TP", "R"}, true, 4},
         {"no-plt-rlcp-layers-eph",
          {"-n", "5", "-p", "RLCP", "-r", "20,5,1", "-EPH", "-c", "[32,32]"},
-         true},
-        {"no-plt-97-precincts", {"-n", "5", "-I", "-r", "10", "-c", "[32,32],[16,16]"}, true},
-        {"no-plt-small-blocks", {"-n", "5", "-b", "16,8", "-t", "100,50"}, true},
-        {"no-plt-lrcp-layers", {"-n", "5", "-r", "20,5,1"}, false},
-        {"no-plt-bypass", {"-n", "5", "-M", "1"}, false},
+         true,
+         4},
+        {"no-plt-97-precincts", {"-n", "5", "-I", "-r", "10", "-c", "[32,32],[16,16]"}, true, 4},
+        {"no-plt-small-blocks", {"-n", "5", "-b", "16,8", "-t", "100,50"}, true, 1},
+        {"no-plt-offset", {"-n", "5", "-d", "8,4", "-t", "64,48"}, true, 2},
+        {"no-plt-lrcp-layers", {"-n", "5", "-r", "20,5,1"}, false, 0},
+        {"no-plt-bypass", {"-n", "5", "-M", "1"}, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = writeWithOpjCompress(c.name, p, c.options);
         if (path.empty()) GTEST_SKIP() << "opj_compress (libopenjp2-tools) is not installed";
-        expectSameSamplesReadingLess(path, p.width, p.height, 4, c.reduced);
+        expectSameSamplesReadingLess(path, p.width, p.height, 4, c.reduced, c.droppedUpTo);
     }
 }
 
