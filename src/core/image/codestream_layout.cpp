@@ -484,11 +484,11 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
     return s;
 }
 
-long long ReducedStream::read(const ByteSource& file, std::uint64_t at, void* out,
-                              std::size_t n) const {
+long long ReducedStream::read(const ByteSource& file, std::uint64_t at, void* out, std::size_t n,
+                              std::size_t& hint) const {
     if (at >= size_) return 0;
     // Reads run forward: try the segment of the last read first.
-    std::size_t i = hint_ < segments_.size() && segments_[hint_].start <= at ? hint_ : 0;
+    std::size_t i = hint < segments_.size() && segments_[hint].start <= at ? hint : 0;
     if (!(segments_[i].start <= at && at < segments_[i].start + segments_[i].length)) {
         auto it = std::upper_bound(segments_.begin(), segments_.end(), at,
                                    [](std::uint64_t a, const Segment& s) { return a < s.start; });
@@ -505,7 +505,7 @@ long long ReducedStream::read(const ByteSource& file, std::uint64_t at, void* ou
         if (!s.bytes.empty()) std::memcpy(p + done, s.bytes.data() + from, take);
         else if (!file.read(s.fileOffset + from, p + done, take)) return -1;
         done += take;
-        hint_ = i;
+        hint = i;
     }
     return static_cast<long long>(done);
 }

@@ -105,8 +105,10 @@ public:
     // The levels the stream itself leaves out (0: a JP2 file to decode with them discarded).
     int droppedLevels() const { return dropped_; }
     // Reads up to n bytes at virtual offset `at`; answers the count, 0 at the end, -1 on a
-    // failure of the file.
-    long long read(const ByteSource& file, std::uint64_t at, void* out, std::size_t n) const;
+    // failure of the file. `hint` is the reader's own (reads run forward: the segment of its
+    // last read), so that several readers may share the stream.
+    long long read(const ByteSource& file, std::uint64_t at, void* out, std::size_t n,
+                   std::size_t& hint) const;
 
 private:
     struct Segment {
@@ -120,7 +122,6 @@ private:
     std::vector<Segment> segments_;
     std::uint64_t size_ = 0;
     int dropped_ = 0;
-    mutable std::size_t hint_ = 0;
 };
 
 }  // namespace ov

@@ -67,6 +67,7 @@ struct StreamSource {
     std::uint64_t size = 0;
     std::uint64_t offset = 0;
     std::uint64_t bytesRead = 0;
+    std::size_t hint = 0;  // the reduced stream's segment of the last read
 };
 
 OPJ_SIZE_T readFn(void* buffer, OPJ_SIZE_T n, void* user) {
@@ -74,7 +75,7 @@ OPJ_SIZE_T readFn(void* buffer, OPJ_SIZE_T n, void* user) {
     if (s->offset >= s->size) return static_cast<OPJ_SIZE_T>(-1);
     long long got;
     if (s->reduced) {
-        got = s->reduced->read(*s->file, s->offset, buffer, n);
+        got = s->reduced->read(*s->file, s->offset, buffer, n, s->hint);
     } else {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(n, s->size - s->offset));
@@ -323,6 +324,167 @@ struct Jp2Reader::Impl {
         return (w >> discard) * (h >> discard) >= samplesPerTileForThreads ? most : 1;
     }
 
+    // A region on the canvas, clipped to it: [x0, x1) x [y0, y1).
+    struct Area {
+        std::int64_t x0, y0, x1, y1;
+    };
+
+    // A stream that leaves the levels out is decoded whole, at its own (reduced) size.
+    int factorOf(const Session& session) const {
+        return session.source.reduced && session.source.reduced->droppedLevels() > 0
+                   ? 0
+                   : session.discard;
+    }
+
+    // A session on the file, or on its reduced stream, for decodes at `discard`.
+    Result<std::unique_ptr<Session>> newSession(int discard, int threads) {
+        using R = Result<std::unique_ptr<Session>>;
+        auto s = std::make_unique<Session>();
+        s->source.file = &file;
+        s->source.reduced = reducedStream(discard);
+        s->source.size = s->source.reduced ? s->source.reduced->size() : file.size();
+        if (auto opened = openSession(*s, name, threads); !opened)
+            return R::failure(opened.error());
+        s->discard = discard;
+        OPJ_UINT32 comp0 = 0;
+        if (!opj_set_decoded_components(s->codec.get(), 1, &comp0, OPJ_FALSE))
+            return R::failure(s->failure(name, "cannot restrict to component 0"));
+        if (!opj_set_decoded_resolution_factor(s->codec.get(),
+                                               static_cast<OPJ_UINT32>(factorOf(*s))))
+            return R::failure(
+                s->failure(name, "cannot discard " + std::to_string(discard) + " levels"));
+        return R(std::move(s));
+    }
+
+    // Decodes the area into the session's image, which must come out as `want`.
+    Status decodeArea(Session& s, const Area& a, const Jp2Region& want, bool end) {
+        const int dropped = s.source.reduced ? s.source.reduced->droppedLevels() : 0;
+        opj_image_t* image = s.image.get();
+        if (!opj_set_decode_area(s.codec.get(), image,
+                                 static_cast<OPJ_INT32>(ceilDivPow2(a.x0, dropped)),
+                                 static_cast<OPJ_INT32>(ceilDivPow2(a.y0, dropped)),
+                                 static_cast<OPJ_INT32>(ceilDivPow2(a.x1, dropped)),
+                                 static_cast<OPJ_INT32>(ceilDivPow2(a.y1, dropped))))
+            return Status::failure(s.failure(name, "the region is refused"));
+        if (!opj_decode(s.codec.get(), s.stream.get(), image) ||
+            (end && !opj_end_decompress(s.codec.get(), s.stream.get())))
+            return Status::failure(s.failure(name, "the codestream cannot be decoded"));
+        const opj_image_comp_t& c = image->comps[0];
+        if (!c.data || c.w != static_cast<OPJ_UINT32>(want.width) ||
+            c.h != static_cast<OPJ_UINT32>(want.height))
+            return Status::failure(s.failure(name, "the decoded window is " + std::to_string(c.w) +
+                                                       " x " + std::to_string(c.h) +
+                                                       " instead of " + std::to_string(want.width) +
+                                                       " x " + std::to_string(want.height)));
+        return {};
+    }
+
+    Status give(const opj_image_comp_t& c, std::uint64_t samples, const Sink& sink) const {
+        try {
+            if (sink(c, samples)) return {};
+        } catch (const std::bad_alloc&) {}
+        return Status::failure("cannot decode " + name + ": out of memory for the window");
+    }
+
+    // Tiles decode independently of each other, but OpenJPEG decodes one tile after the other
+    // and shares only each tile's code-blocks among its threads: a window across several
+    // columns of tiles decodes faster as strips of whole tile columns, each by a codec of its
+    // own on a thread of its own. The samples are the same. As many strips as threads and
+    // columns allow, and the memory limit for the coding structures of a tile per strip.
+    int stripsFor(const Jp2Info& i, const Area& a, int threads, std::uint64_t samples,
+                  std::uint64_t maxBytes) {
+        const CodestreamLayout* l = i.tilesX > 1 ? codestreamLayout() : nullptr;
+        if (!l || threads <= 1 || readEverything || l->xtsiz == 0) return 1;
+        const std::int64_t first = (a.x0 - l->xtosiz) / l->xtsiz;
+        const std::int64_t lastColumn = (a.x1 - 1 - l->xtosiz) / l->xtsiz;
+        std::int64_t strips = std::min<std::int64_t>(threads, lastColumn - first + 1);
+        while (strips > 1 &&
+               samples * 8 + static_cast<std::uint64_t>(strips) * codingBytes > maxBytes)
+            --strips;
+        return static_cast<int>(std::max<std::int64_t>(strips, 1));
+    }
+
+    Result<Jp2Region> decodeInStrips(const Jp2Info& i, const Area& a, const Jp2Region& want,
+                                     int discard, int threads, int strips, const Sink& sink) {
+        const CodestreamLayout& l = *codestreamLayout();
+        reducedStream(discard);  // made here, once: the strips share it
+        const std::int64_t first = (a.x0 - l.xtosiz) / l.xtsiz;
+        const std::int64_t columns = (a.x1 - 1 - l.xtosiz) / l.xtsiz - first + 1;
+        std::vector<std::int32_t> samples;
+        try {
+            samples.resize(static_cast<std::size_t>(want.width) * want.height);
+        } catch (const std::bad_alloc&) {
+            return Result<Jp2Region>::failure("cannot decode " + name +
+                                              ": out of memory for the window");
+        }
+        std::vector<std::string> errors(static_cast<std::size_t>(strips));
+        std::vector<std::uint64_t> bytes(static_cast<std::size_t>(strips), 0);
+        std::vector<char> partReduced(static_cast<std::size_t>(strips), 0),
+            partDropped = partReduced;
+        auto work = [&](int k) {
+            const std::int64_t c0 = first + columns * k / strips;
+            const std::int64_t c1 = first + columns * (k + 1) / strips;
+            const Area part{std::max<std::int64_t>(a.x0, l.xtosiz + c0 * l.xtsiz), a.y0,
+                            std::min<std::int64_t>(a.x1, l.xtosiz + c1 * l.xtsiz), a.y1};
+            const Jp2Region partWant = Jp2Adapter::restrictedRegion(
+                i,
+                {static_cast<std::int32_t>(part.x0), static_cast<std::int32_t>(part.y0),
+                 static_cast<std::int32_t>(part.x1 - part.x0),
+                 static_cast<std::int32_t>(part.y1 - part.y0)},
+                discard);
+            if (partWant.empty()) return;
+            auto s = newSession(discard, std::max(1, threads / strips));
+            if (!s) {
+                errors[k] = s.error();
+                return;
+            }
+            Session& session = **s;
+            partReduced[k] = session.source.reduced != nullptr;
+            partDropped[k] = session.source.reduced && session.source.reduced->droppedLevels() > 0;
+            auto decoded = decodeArea(session, part, partWant, true);
+            bytes[k] = session.source.bytesRead;
+            if (!decoded) {
+                errors[k] = decoded.error();
+                return;
+            }
+            const OPJ_INT32* from = session.image->comps[0].data;
+            const std::size_t offset = static_cast<std::size_t>(partWant.x - want.x);
+            for (std::int32_t y = 0; y < partWant.height; ++y)
+                std::copy(from + static_cast<std::size_t>(y) * partWant.width,
+                          from + static_cast<std::size_t>(y + 1) * partWant.width,
+                          samples.begin() + static_cast<std::ptrdiff_t>(
+                                                static_cast<std::size_t>(y) * want.width + offset));
+        };
+        {
+            std::vector<std::thread> running;
+            try {
+                for (int k = 1; k < strips; ++k) running.emplace_back(work, k);
+            } catch (const std::system_error&) {
+                // No more threads to be had: the strips not started run on this one.
+                for (int k = static_cast<int>(running.size()) + 1; k < strips; ++k) work(k);
+            }
+            work(0);
+            for (auto& t : running) t.join();
+        }
+        last.threads = threads;
+        last.strips = strips;
+        last.reducedStream = partReduced[0] != 0;
+        last.levelsDropped = partDropped[0] != 0;
+        for (int k = 0; k < strips; ++k) {
+            last.bytesRead += bytes[k];
+            if (!errors[k].empty()) return Result<Jp2Region>::failure(errors[k]);
+        }
+        opj_image_comp_t c{};
+        c.w = static_cast<OPJ_UINT32>(want.width);
+        c.h = static_cast<OPJ_UINT32>(want.height);
+        c.prec = static_cast<OPJ_UINT32>(i.precision);
+        c.sgnd = i.isSigned ? 1 : 0;
+        c.data = samples.data();
+        if (auto given = give(c, samples.size(), sink); !given)
+            return Result<Jp2Region>::failure(given.error());
+        return want;
+    }
+
     Result<Jp2Region> decode(const Jp2Region& region, int discard, std::uint64_t maxBytes,
                              int requestedThreads, const Sink& sink) {
         keepFreedMemory();
@@ -346,14 +508,22 @@ struct Jp2Reader::Impl {
                                               "resolution");
         }
 
+        // The area is clipped to the canvas: OpenJPEG refuses one that reaches outside.
+        const Jp2Region& canvas = i->canvas;
+        const Area area{std::max<std::int64_t>(region.x, canvas.x),
+                        std::max<std::int64_t>(region.y, canvas.y),
+                        std::min<std::int64_t>(std::int64_t{region.x} + region.width,
+                                               std::int64_t{canvas.x} + canvas.width),
+                        std::min<std::int64_t>(std::int64_t{region.y} + region.height,
+                                               std::int64_t{canvas.y} + canvas.height)};
         const int threads = threadsFor(*i, region, discard, requestedThreads);
+        // Strips pay where the window is large, whatever its tiles' size.
+        const int most = requestedThreads > 0 ? requestedThreads : Jp2Adapter::defaultThreads();
+        const int strips =
+            samples >= samplesPerTileForThreads ? stripsFor(*i, area, most, samples, maxBytes) : 1;
+        if (strips > 1) return decodeInStrips(*i, area, want, discard, threads, strips, sink);
         const bool singleTile = i->tilesX * i->tilesY == 1;
         std::unique_ptr<Session> s;
-        // A stream that leaves the levels out is decoded whole, at its own (reduced) size.
-        auto factorOf = [discard](const Session& session) {
-            return session.source.reduced && session.source.reduced->droppedLevels() > 0 ? 0
-                                                                                         : discard;
-        };
         if (kept && kept->discard == discard && kept->threads == threads &&
             opj_set_decoded_resolution_factor(kept->codec.get(),
                                               static_cast<OPJ_UINT32>(factorOf(*kept)))) {
@@ -361,64 +531,19 @@ struct Jp2Reader::Impl {
             last.reusedCodestream = true;
         } else {
             kept.reset();
-            s = std::make_unique<Session>();
-            s->source.file = &file;
-            s->source.reduced = reducedStream(discard);
-            s->source.size = s->source.reduced ? s->source.reduced->size() : file.size();
-            if (auto opened = openSession(*s, name, threads); !opened)
-                return Result<Jp2Region>::failure(opened.error());
-            s->discard = discard;
-            OPJ_UINT32 comp0 = 0;
-            if (!opj_set_decoded_components(s->codec.get(), 1, &comp0, OPJ_FALSE))
-                return Result<Jp2Region>::failure(
-                    s->failure(name, "cannot restrict to component 0"));
-            if (!opj_set_decoded_resolution_factor(s->codec.get(),
-                                                   static_cast<OPJ_UINT32>(factorOf(*s))))
-                return Result<Jp2Region>::failure(
-                    s->failure(name, "cannot discard " + std::to_string(discard) + " levels"));
+            auto fresh = newSession(discard, threads);
+            if (!fresh) return Result<Jp2Region>::failure(fresh.error());
+            s = std::move(*fresh);
         }
         last.reducedStream = s->source.reduced != nullptr;
-        const int dropped = s->source.reduced ? s->source.reduced->droppedLevels() : 0;
-        last.levelsDropped = dropped > 0;
+        last.levelsDropped = s->source.reduced && s->source.reduced->droppedLevels() > 0;
         last.threads = threads;
         const std::uint64_t readBefore = s->source.bytesRead;
-        opj_image_t* image = s->image.get();
-        // The area is clipped to the canvas: OpenJPEG refuses one that reaches outside. (The
-        // image's own bounds are those of the last decode.)
-        const Jp2Region& canvas = i->canvas;
-        const std::int64_t ax0 = std::max<std::int64_t>(region.x, canvas.x);
-        const std::int64_t ay0 = std::max<std::int64_t>(region.y, canvas.y);
-        const std::int64_t ax1 = std::min<std::int64_t>(std::int64_t{region.x} + region.width,
-                                                        std::int64_t{canvas.x} + canvas.width);
-        const std::int64_t ay1 = std::min<std::int64_t>(std::int64_t{region.y} + region.height,
-                                                        std::int64_t{canvas.y} + canvas.height);
-        if (!opj_set_decode_area(s->codec.get(), image,
-                                 static_cast<OPJ_INT32>(ceilDivPow2(ax0, dropped)),
-                                 static_cast<OPJ_INT32>(ceilDivPow2(ay0, dropped)),
-                                 static_cast<OPJ_INT32>(ceilDivPow2(ax1, dropped)),
-                                 static_cast<OPJ_INT32>(ceilDivPow2(ay1, dropped))))
-            return Result<Jp2Region>::failure(s->failure(name, "the region is refused"));
-        const bool decoded =
-            opj_decode(s->codec.get(), s->stream.get(), image) &&
-            (last.reusedCodestream || opj_end_decompress(s->codec.get(), s->stream.get()));
+        auto decoded = decodeArea(*s, area, want, !last.reusedCodestream);
         last.bytesRead = s->source.bytesRead - readBefore;
-        if (!decoded)
-            return Result<Jp2Region>::failure(s->failure(name, "the codestream cannot be decoded"));
-        const opj_image_comp_t& c = image->comps[0];
-        if (!c.data || c.w != static_cast<OPJ_UINT32>(want.width) ||
-            c.h != static_cast<OPJ_UINT32>(want.height))
-            return Result<Jp2Region>::failure(s->failure(
-                name, "the decoded window is " + std::to_string(c.w) + " x " + std::to_string(c.h) +
-                          " instead of " + std::to_string(want.width) + " x " +
-                          std::to_string(want.height)));
-        try {
-            if (!sink(c, samples))
-                return Result<Jp2Region>::failure("cannot decode " + name +
-                                                  ": out of memory for the window");
-        } catch (const std::bad_alloc&) {
-            return Result<Jp2Region>::failure("cannot decode " + name +
-                                              ": out of memory for the window");
-        }
+        if (!decoded) return Result<Jp2Region>::failure(decoded.error());
+        if (auto given = give(s->image->comps[0], samples, sink); !given)
+            return Result<Jp2Region>::failure(given.error());
         if (singleTile && !readEverything && s->source.size <= keptCodestreamBytes)
             kept = std::move(s);
         return want;

@@ -47,6 +47,7 @@ public:
         bool levelsDropped = false;   // ... and coded as an image without them
         bool reusedCodestream = false;
         int threads = 0;
+        int strips = 1;  // columns of tiles decoded side by side
     };
     const LastDecode& lastDecode() const;
 

@@ -109,6 +109,12 @@ private:
     std::vector<Node> nodes_;
 };
 
+// The headers are read for tiles of at most this many code-blocks (a 200,000 x 3,000 single
+// tile has 200,000 of 64 x 64) and images of a few components: beyond, the structures would
+// cost more than reading the file.
+constexpr std::size_t kMostCodeBlocks = std::size_t{1} << 22;
+constexpr std::size_t kMostComponents = 4;
+
 // One codeword segment holds at most this many coding passes of a code-block (without the
 // bypass and termination styles).
 constexpr int kPassesPerSegment = 109;
@@ -132,7 +138,8 @@ struct Precinct {
 // The precincts of one resolution of one tile-component, each with the code-blocks of its
 // bands (B.5 to B.7, as OpenJPEG lays them out).
 std::vector<Precinct> precinctsOf(const CodestreamLayout& l, std::int64_t tcx0, std::int64_t tcy0,
-                                  std::int64_t tcx1, std::int64_t tcy1, int r, bool& ok) {
+                                  std::int64_t tcx1, std::int64_t tcy1, int r, bool& ok,
+                                  std::size_t& blocks) {
     const auto refuse = [&ok] {
         ok = false;
         return std::vector<Precinct>{};
@@ -183,10 +190,14 @@ std::vector<Precinct> precinctsOf(const CodestreamLayout& l, std::int64_t tcx0, 
             const std::int64_t x1 = std::min(gx0 + (std::int64_t{1} << cbgW), band.x1);
             const std::int64_t y1 = std::min(gy0 + (std::int64_t{1} << cbgH), band.y1);
             if (band.x1 > band.x0 && band.y1 > band.y0 && x1 > x0 && y1 > y0) {
-                pb.cw = static_cast<int>(
-                    ((ceilPow2(x1, cbW) << cbW) - (floorPow2(x0, cbW) << cbW)) >> cbW);
-                pb.ch = static_cast<int>(
-                    ((ceilPow2(y1, cbH) << cbH) - (floorPow2(y0, cbH) << cbH)) >> cbH);
+                const std::int64_t cw =
+                    ((ceilPow2(x1, cbW) << cbW) - (floorPow2(x0, cbW) << cbW)) >> cbW;
+                const std::int64_t ch =
+                    ((ceilPow2(y1, cbH) << cbH) - (floorPow2(y0, cbH) << cbH)) >> cbH;
+                blocks += static_cast<std::size_t>(cw * ch);
+                if (blocks > kMostCodeBlocks) return refuse();
+                pb.cw = static_cast<int>(cw);
+                pb.ch = static_cast<int>(ch);
                 pb.inclusion = TagTree(pb.cw, pb.ch);
                 pb.zeroPlanes = TagTree(pb.cw, pb.ch);
                 pb.blocks.resize(static_cast<std::size_t>(pb.cw) * static_cast<std::size_t>(pb.ch));
@@ -265,7 +276,8 @@ void CodestreamLayout::readPacketHeaders(const ByteSource& file) {
     // more than one length per code-block; SOP markers are not expected here.
     if (!plainMainHeader || (order != 0 && order != 1) || (scod & 0x02) ||
         (codeBlockStyle & 0x45) || layers == 0 || subsampling.empty() || tileParts.empty() ||
-        !minimumLevels || *minimumLevels != levels || codeBlockWidth + codeBlockHeight > 12)
+        !minimumLevels || *minimumLevels != levels || codeBlockWidth + codeBlockHeight > 12 ||
+        subsampling.size() > kMostComponents)
         return;
     const bool eph = (scod & 0x04) != 0;
     const std::uint64_t tilesX = (xsiz - xtosiz + xtsiz - 1) / xtsiz;
@@ -289,6 +301,7 @@ void CodestreamLayout::readPacketHeaders(const ByteSource& file) {
         const std::int64_t ty1 = std::min<std::int64_t>(ytosiz + (q + 1) * ytsiz, ysiz);
         // grid[c][r]: the precincts of resolution r of component c
         bool ok = true;
+        std::size_t blocks = 0;
         std::vector<std::vector<std::vector<Precinct>>> grid(subsampling.size());
         for (std::size_t c = 0; c < subsampling.size() && ok; ++c) {
             const auto [dx, dy] = subsampling[c];
@@ -296,7 +309,7 @@ void CodestreamLayout::readPacketHeaders(const ByteSource& file) {
             const std::int64_t tcx0 = (tx0 + dx - 1) / dx, tcy0 = (ty0 + dy - 1) / dy;
             const std::int64_t tcx1 = (tx1 + dx - 1) / dx, tcy1 = (ty1 + dy - 1) / dy;
             for (int r = 0; r <= levels && ok; ++r)
-                grid[c].push_back(precinctsOf(*this, tcx0, tcy0, tcx1, tcy1, r, ok));
+                grid[c].push_back(precinctsOf(*this, tcx0, tcy0, tcx1, tcy1, r, ok, blocks));
         }
         if (!ok) continue;
 
@@ -308,11 +321,12 @@ void CodestreamLayout::readPacketHeaders(const ByteSource& file) {
             while (part < parts.size() && pos == tileParts[parts[part]].end)
                 if (++part < parts.size()) pos = tileParts[parts[part]].data;
             if (part >= parts.size()) return false;
-            std::size_t blocks = 0;
-            for (const auto& band : pr.bands) blocks += band.blocks.size();
+            std::size_t inPrecinct = 0;
+            for (const auto& band : pr.bands) inPrecinct += band.blocks.size();
             // A code-block's share of a header is far below 64 bytes (inclusion, zero bit
             // planes, passes, length increment and length, each bounded above).
-            const std::uint64_t bound = 64 + 64 * blocks + static_cast<std::uint64_t>(layer) / 8;
+            const std::uint64_t bound =
+                64 + 64 * inPrecinct + static_cast<std::uint64_t>(layer) / 8;
             const std::uint64_t end = tileParts[parts[part]].end;
             const std::size_t n = static_cast<std::size_t>(std::min(bound, end - pos));
             buffer.resize(n);

@@ -167,6 +167,42 @@ TEST(Jp2Reader, TilePartsPerResolutionAndOtherOrdersAreReadLessToo) {
     }
 }
 
+// A window across several columns of tiles, decoded with threads, is decoded as strips of
+// tile columns side by side: the samples are those of one decode of the whole window.
+TEST(Jp2Reader, AWindowAcrossColumnsOfTilesDecodesInStripsToTheSameSamples) {
+    auto lossless = section(1024, 256);
+    lossless.tileWidth = lossless.tileHeight = 128;
+    lossless.levels = 3;
+    lossless.plt = true;
+    auto lossy = lossless;
+    lossy.lossless = false;
+    lossy.plt = false;
+    lossy.tileWidth = 96;  // columns that end off the reduced grid
+    lossy.tileHeight = 80;
+    for (const auto& [name, p] :
+         {std::pair{"strips-lossless", lossless}, {"strips-lossy", lossy}}) {
+        SCOPED_TRACE(name);
+        const std::string path = write(name, p);
+        OpenFile f(path);
+        Jp2Reader strips(f.fd(), path), whole(f.fd(), path);
+        whole.setReadEverything(true);
+        const Jp2Region regions[] = {{0, 0, 1024, 256}, {200, 30, 613, 211}, {900, 0, 124, 256}};
+        for (int d = 0; d <= 1; ++d)
+            for (const auto& region : regions) {
+                SCOPED_TRACE(::testing::Message() << "level " << d << " x " << region.x);
+                std::vector<std::int32_t> a, b;
+                auto got = strips.decodeSamples(region, d, a, 1 << 30, 4);
+                ASSERT_TRUE(got.ok()) << got.error();
+                ASSERT_TRUE(whole.decodeSamples(region, d, b, 1 << 30, 4).ok());
+                EXPECT_EQ(a, b);
+                EXPECT_EQ(whole.lastDecode().strips, 1);
+                const bool columns =
+                    region.x != 900 && (region.width >> d) * (region.height >> d) >= 65536;
+                EXPECT_EQ(strips.lastDecode().strips > 1, columns);
+            }
+    }
+}
+
 // The packet lengths read from the headers of a file that also has PLT markers: the same as
 // the markers give, packet for packet, in every layout the headers are read for.
 TEST(Jp2Reader, PacketLengthsFromThePacketHeadersAreThoseOfThePltMarkers) {
