@@ -380,11 +380,13 @@ std::optional<std::vector<std::pair<std::uint64_t, std::string>>> headerWithoutL
 }  // namespace
 
 std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int discard,
-                                                 const ByteSource& file) {
+                                                 const ByteSource& file,
+                                                 const std::vector<std::vector<char>>* near) {
     const std::uint64_t fileSize = file.size();
     const bool resolutionFirst = l.order == 1 || l.order == 2 || (l.order == 0 && l.layers == 1);
-    if (discard <= 0 || discard > l.levels || !l.plainMainHeader || (l.scod & 0x02) ||
-        !resolutionFirst || l.layers == 0 || l.subsampling.empty() || l.tileParts.empty())
+    if ((discard <= 0 && !near) || discard < 0 || discard > l.levels || !l.plainMainHeader ||
+        (l.scod & 0x02) || (near && near->size() != l.tileParts.size()) || !resolutionFirst ||
+        l.layers == 0 || l.subsampling.empty() || l.tileParts.empty())
         return std::nullopt;
     if (l.minimumLevels && *l.minimumLevels < l.levels) return std::nullopt;
     const int keep = l.levels + 1 - discard;  // resolutions 0 .. keep-1 are decoded
@@ -428,7 +430,8 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
         if (t.listed != t.packets || t.packets == 0 || t.keptParts == 0) return std::nullopt;
 
     ReducedStream s;
-    const auto rewritten = headerWithoutLevels(l, discard, file);
+    const auto rewritten = discard > 0 ? headerWithoutLevels(l, discard, file)
+                                       : decltype(headerWithoutLevels(l, discard, file)){};
     std::size_t boxHeader = 0;
     if (!rewritten) {
         s.addFile(0, l.box);
@@ -446,14 +449,29 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
         else s.addFile(from, to - from);
     }
     for (auto& [index, t] : tiles) t.listed = 0, t.nextPart = 0;
-    for (const auto& part : l.tileParts) {
+    for (std::size_t partIndex = 0; partIndex < l.tileParts.size(); ++partIndex) {
+        const auto& part = l.tileParts[partIndex];
         Tile& t = tiles[part.tile];
         if (t.nextPart++ >= t.keptParts) continue;  // only packets left out
         const bool last = t.nextPart == t.keptParts;
-        std::uint64_t take = 0, inPart = 0;
+        // The packets kept, as ranges of the file; those of precincts away from the window
+        // become empty packets.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> body;  // [from, to); to 0: empty
+        std::uint64_t bodyBytes = 0, at = part.data, inPart = 0;
         for (auto n : part.packets) {
             if (t.listed + inPart >= t.kept) break;
-            take += n;
+            const bool wanted = !near || (*near)[partIndex][inPart];
+            if (!wanted) {
+                body.emplace_back(0, 0);
+                bodyBytes += emptyPacket.size();
+            } else if (!body.empty() && body.back().second == at) {
+                body.back().second += n;
+                bodyBytes += n;
+            } else {
+                body.emplace_back(at, at + n);
+                bodyBytes += n;
+            }
+            at += n;
             ++inPart;
         }
         t.listed += part.packets.size();
@@ -462,7 +480,7 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
             for (std::uint64_t k = t.kept; k < t.packets; ++k) padding += emptyPacket;
         std::uint64_t headerBytes = 12 + 2;
         for (const auto& [from, to] : part.markers) headerBytes += to - from;
-        const std::uint64_t psot = headerBytes + take + padding.size();
+        const std::uint64_t psot = headerBytes + bodyBytes + padding.size();
         if (psot > 0xFFFFFFFFu) return std::nullopt;
         std::string sot("\xFF\x90\x00\x0A", 4);
         sot += static_cast<char>(part.tile >> 8);
@@ -473,7 +491,10 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
         s.addBytes(std::move(sot));
         for (const auto& [from, to] : part.markers) s.addFile(from, to - from);
         s.addBytes("\xFF\x93");
-        s.addFile(part.data, take);
+        for (const auto& [from, to] : body) {
+            if (to == 0) s.addBytes(emptyPacket);
+            else s.addFile(from, to - from);
+        }
         s.addBytes(std::move(padding));
     }
     s.addBytes("\xFF\xD9");

@@ -76,6 +76,14 @@ struct CodestreamLayout {
     void readPacketHeaders(const ByteSource& file);
     // Tile-parts whose packet lengths come from their headers.
     std::size_t partsWithHeaderLengths = 0;
+
+    // Per tile-part, for each of its packets, whether its precinct holds coefficients within
+    // `margin` samples (in each band's own coordinates) of the window [x0, x1) x [y0, y1) of
+    // the canvas: the packets a decode of that window needs. None where precincts are not
+    // given or the packet order is not layer- or resolution-major.
+    std::optional<std::vector<std::vector<char>>> packetsNear(std::int64_t x0, std::int64_t y0,
+                                                              std::int64_t x1, std::int64_t y1,
+                                                              int margin) const;
 };
 
 // A file as OpenJPEG reads it for a decode at reduced resolution: the same bytes, but with the
@@ -98,8 +106,11 @@ struct CodestreamLayout {
 // the same quantisation, the same inverse transform up to that resolution.
 class ReducedStream {
 public:
+    // With `near` (CodestreamLayout::packetsNear), the packets of precincts away from a window
+    // are left out too (each replaced by an empty packet), at any level.
     static std::optional<ReducedStream> make(const CodestreamLayout& layout, int discard,
-                                             const ByteSource& file);
+                                             const ByteSource& file,
+                                             const std::vector<std::vector<char>>* near = nullptr);
 
     std::uint64_t size() const { return size_; }
     // The levels the stream itself leaves out (0: a JP2 file to decode with them discarded).

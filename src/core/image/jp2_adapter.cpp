@@ -56,6 +56,11 @@ std::uint64_t physicalMemory() {
 // on each other longer than they work (a 200,000-trace overview decodes twice as fast alone).
 constexpr std::uint64_t samplesPerTileForThreads = 65536;
 
+// Precincts within this many samples of a window, in each band's coordinates, are read for it:
+// OpenJPEG decodes the code-blocks within 2 (5/3) or 3 (9/7) samples of the window in every
+// band.
+constexpr int kWindowMargin = 16;
+
 // A single-tile image's opened codestream is kept for the next decode only up to this size:
 // OpenJPEG keeps the tile's compressed data with it.
 constexpr std::uint64_t keptCodestreamBytes = std::uint64_t(256) << 20;
@@ -229,6 +234,11 @@ using Sink = std::function<bool(const opj_image_comp_t&, std::size_t count)>;
 }  // namespace
 
 struct Jp2Reader::Impl {
+    // A region on the canvas, clipped to it: [x0, x1) x [y0, y1).
+    struct Area {
+        std::int64_t x0, y0, x1, y1;
+    };
+
     ByteSource file;
     std::string name;
     std::optional<Jp2Info> info;
@@ -241,6 +251,7 @@ struct Jp2Reader::Impl {
     LastDecode last;
     bool readEverything = false;
     bool packetHeadersRead = false;
+    std::optional<ReducedStream> windowed;  // the last decode's, when it had one
 
     Impl(int fd, std::string n) : file(fd, sizeOf(fd)), name(std::move(n)) {}
 
@@ -294,18 +305,38 @@ struct Jp2Reader::Impl {
         return i;
     }
 
+    // The layout with every packet's length: tile-parts without PLT markers take theirs from
+    // the packet headers, once (a few small reads).
+    const CodestreamLayout* layoutWithPackets() {
+        codestreamLayout();
+        if (layout && !packetHeadersRead) {
+            layout->readPacketHeaders(file);
+            packetHeadersRead = true;
+        }
+        return layout ? &*layout : nullptr;
+    }
+
+    // A stream with only the packets of the precincts a window needs (and of the levels kept),
+    // for files with precincts; none where it would leave nothing out. Made for each decode.
+    const ReducedStream* windowStream(int discard, const Area& a) {
+        windowed.reset();
+        if (readEverything) return nullptr;
+        const CodestreamLayout* l = layoutWithPackets();
+        if (!l || !(l->scod & 0x01)) return nullptr;
+        const auto near = l->packetsNear(a.x0, a.y0, a.x1, a.y1, kWindowMargin);
+        if (!near || std::all_of(near->begin(), near->end(), [](const std::vector<char>& part) {
+                return std::all_of(part.begin(), part.end(), [](char c) { return c != 0; });
+            }))
+            return nullptr;
+        windowed = ReducedStream::make(*l, discard, file, &*near);
+        return windowed ? &*windowed : nullptr;
+    }
+
     const ReducedStream* reducedStream(int discard) {
         if (readEverything || discard <= 0) return nullptr;
         auto it = reduced.find(discard);
         if (it == reduced.end()) {
-            codestreamLayout();
-            // Tile-parts without PLT markers: their packet lengths from the packet headers,
-            // once (a few small reads).
-            if (layout && !packetHeadersRead) {
-                layout->readPacketHeaders(file);
-                packetHeadersRead = true;
-            }
-            const CodestreamLayout* l = codestreamLayout();
+            const CodestreamLayout* l = layoutWithPackets();
             it = reduced.emplace(discard, l ? ReducedStream::make(*l, discard, file) : std::nullopt)
                      .first;
         }
@@ -324,11 +355,6 @@ struct Jp2Reader::Impl {
         return (w >> discard) * (h >> discard) >= samplesPerTileForThreads ? most : 1;
     }
 
-    // A region on the canvas, clipped to it: [x0, x1) x [y0, y1).
-    struct Area {
-        std::int64_t x0, y0, x1, y1;
-    };
-
     // A stream that leaves the levels out is decoded whole, at its own (reduced) size.
     int factorOf(const Session& session) const {
         return session.source.reduced && session.source.reduced->droppedLevels() > 0
@@ -337,11 +363,12 @@ struct Jp2Reader::Impl {
     }
 
     // A session on the file, or on its reduced stream, for decodes at `discard`.
-    Result<std::unique_ptr<Session>> newSession(int discard, int threads) {
+    Result<std::unique_ptr<Session>> newSession(int discard, int threads,
+                                                const ReducedStream* stream = nullptr) {
         using R = Result<std::unique_ptr<Session>>;
         auto s = std::make_unique<Session>();
         s->source.file = &file;
-        s->source.reduced = reducedStream(discard);
+        s->source.reduced = stream ? stream : reducedStream(discard);
         s->source.size = s->source.reduced ? s->source.reduced->size() : file.size();
         if (auto opened = openSession(*s, name, threads); !opened)
             return R::failure(opened.error());
@@ -407,7 +434,9 @@ struct Jp2Reader::Impl {
     Result<Jp2Region> decodeInStrips(const Jp2Info& i, const Area& a, const Jp2Region& want,
                                      int discard, int threads, int strips, const Sink& sink) {
         const CodestreamLayout& l = *codestreamLayout();
-        reducedStream(discard);  // made here, once: the strips share it
+        // Made here, once: the strips share them.
+        const ReducedStream* stream = windowStream(discard, a);
+        if (!stream) stream = reducedStream(discard);
         const std::int64_t first = (a.x0 - l.xtosiz) / l.xtsiz;
         const std::int64_t columns = (a.x1 - 1 - l.xtosiz) / l.xtsiz - first + 1;
         std::vector<std::int32_t> samples;
@@ -433,7 +462,7 @@ struct Jp2Reader::Impl {
                  static_cast<std::int32_t>(part.y1 - part.y0)},
                 discard);
             if (partWant.empty()) return;
-            auto s = newSession(discard, std::max(1, threads / strips));
+            auto s = newSession(discard, std::max(1, threads / strips), stream);
             if (!s) {
                 errors[k] = s.error();
                 return;
@@ -469,6 +498,7 @@ struct Jp2Reader::Impl {
         last.threads = threads;
         last.strips = strips;
         last.reducedStream = partReduced[0] != 0;
+        last.precinctsLeftOut = windowed && stream == &*windowed;
         last.levelsDropped = partDropped[0] != 0;
         for (int k = 0; k < strips; ++k) {
             last.bytesRead += bytes[k];
@@ -530,10 +560,12 @@ struct Jp2Reader::Impl {
             s = std::move(kept);
             last.reusedCodestream = true;
         } else {
-            kept.reset();
-            auto fresh = newSession(discard, threads);
+            const ReducedStream* window = windowStream(discard, area);
+            if (!window) kept.reset();  // a kept one serves decodes of the whole tile later
+            auto fresh = newSession(discard, threads, window);
             if (!fresh) return Result<Jp2Region>::failure(fresh.error());
             s = std::move(*fresh);
+            last.precinctsLeftOut = window != nullptr;
         }
         last.reducedStream = s->source.reduced != nullptr;
         last.levelsDropped = s->source.reduced && s->source.reduced->droppedLevels() > 0;
@@ -544,7 +576,8 @@ struct Jp2Reader::Impl {
         if (!decoded) return Result<Jp2Region>::failure(decoded.error());
         if (auto given = give(s->image->comps[0], samples, sink); !given)
             return Result<Jp2Region>::failure(given.error());
-        if (singleTile && !readEverything && s->source.size <= keptCodestreamBytes)
+        if (singleTile && !readEverything && !last.precinctsLeftOut &&
+            s->source.size <= keptCodestreamBytes)
             kept = std::move(s);
         return want;
     }

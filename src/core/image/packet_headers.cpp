@@ -126,6 +126,8 @@ struct CodeBlock {
 };
 
 struct PrecinctBand {
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // in the band's coordinates
+    int scale = 0;                                // the band's decomposition level (nb)
     int cw = 0, ch = 0;
     TagTree inclusion{0, 0}, zeroPlanes{0, 0};
     std::vector<CodeBlock> blocks;
@@ -139,7 +141,7 @@ struct Precinct {
 // bands (B.5 to B.7, as OpenJPEG lays them out).
 std::vector<Precinct> precinctsOf(const CodestreamLayout& l, std::int64_t tcx0, std::int64_t tcy0,
                                   std::int64_t tcx1, std::int64_t tcy1, int r, bool& ok,
-                                  std::size_t& blocks) {
+                                  std::size_t& blocks, bool geometryOnly = false) {
     const auto refuse = [&ok] {
         ok = false;
         return std::vector<Precinct>{};
@@ -189,11 +191,17 @@ std::vector<Precinct> precinctsOf(const CodestreamLayout& l, std::int64_t tcx0, 
             const std::int64_t x0 = std::max(gx0, band.x0), y0 = std::max(gy0, band.y0);
             const std::int64_t x1 = std::min(gx0 + (std::int64_t{1} << cbgW), band.x1);
             const std::int64_t y1 = std::min(gy0 + (std::int64_t{1} << cbgH), band.y1);
+            pb.scale = r == 0 ? levelNo : levelNo + 1;
             if (band.x1 > band.x0 && band.y1 > band.y0 && x1 > x0 && y1 > y0) {
+                pb.x0 = x0, pb.y0 = y0, pb.x1 = x1, pb.y1 = y1;
                 const std::int64_t cw =
                     ((ceilPow2(x1, cbW) << cbW) - (floorPow2(x0, cbW) << cbW)) >> cbW;
                 const std::int64_t ch =
                     ((ceilPow2(y1, cbH) << cbH) - (floorPow2(y0, cbH) << cbH)) >> cbH;
+                if (geometryOnly) {
+                    out[static_cast<std::size_t>(k)].bands.push_back(std::move(pb));
+                    continue;
+                }
                 blocks += static_cast<std::size_t>(cw * ch);
                 if (blocks > kMostCodeBlocks) return refuse();
                 pb.cw = static_cast<int>(cw);
@@ -354,6 +362,75 @@ void CodestreamLayout::readPacketHeaders(const ByteSource& file) {
             ++partsWithHeaderLengths;
         }
     }
+}
+
+std::optional<std::vector<std::vector<char>>> CodestreamLayout::packetsNear(
+    std::int64_t wx0, std::int64_t wy0, std::int64_t wx1, std::int64_t wy1, int margin) const {
+    if (!plainMainHeader || (order != 0 && order != 1) || !(scod & 0x01) || layers == 0 ||
+        subsampling.empty() || subsampling.size() > kMostComponents || tileParts.empty() ||
+        !minimumLevels || *minimumLevels != levels || xtsiz == 0)
+        return std::nullopt;
+    const std::uint64_t tilesX = (xsiz - xtosiz + xtsiz - 1) / xtsiz;
+    std::vector<std::vector<std::size_t>> partsOfTile;
+    for (std::size_t i = 0; i < tileParts.size(); ++i) {
+        const std::uint32_t t = tileParts[i].tile;
+        if (partsOfTile.size() <= t) partsOfTile.resize(t + 1);
+        partsOfTile[t].push_back(i);
+    }
+    std::vector<std::vector<char>> near(tileParts.size());
+    for (std::uint32_t tile = 0; tile < partsOfTile.size(); ++tile) {
+        const auto& parts = partsOfTile[tile];
+        if (parts.empty()) continue;
+        const std::int64_t p = tile % tilesX, q = tile / tilesX;
+        const std::int64_t tx0 = std::max<std::int64_t>(xtosiz + p * xtsiz, xosiz);
+        const std::int64_t ty0 = std::max<std::int64_t>(ytosiz + q * ytsiz, yosiz);
+        const std::int64_t tx1 = std::min<std::int64_t>(xtosiz + (p + 1) * xtsiz, xsiz);
+        const std::int64_t ty1 = std::min<std::int64_t>(ytosiz + (q + 1) * ytsiz, ysiz);
+        bool ok = true;
+        std::size_t blocks = 0;
+        std::vector<std::vector<std::vector<Precinct>>> grid(subsampling.size());
+        for (std::size_t c = 0; c < subsampling.size() && ok; ++c) {
+            const auto [dx, dy] = subsampling[c];
+            if (dx == 0 || dy == 0) return std::nullopt;
+            const std::int64_t tcx0 = (tx0 + dx - 1) / dx, tcy0 = (ty0 + dy - 1) / dy;
+            const std::int64_t tcx1 = (tx1 + dx - 1) / dx, tcy1 = (ty1 + dy - 1) / dy;
+            for (int r = 0; r <= levels && ok; ++r)
+                grid[c].push_back(precinctsOf(*this, tcx0, tcy0, tcx1, tcy1, r, ok, blocks, true));
+        }
+        if (!ok) return std::nullopt;
+        std::vector<char> flags;
+        auto resolution = [&](int r) {
+            for (std::size_t c = 0; c < grid.size(); ++c) {
+                const auto [dx, dy] = subsampling[c];
+                const std::int64_t cx0 = (wx0 + dx - 1) / dx, cy0 = (wy0 + dy - 1) / dy;
+                const std::int64_t cx1 = (wx1 + dx - 1) / dx, cy1 = (wy1 + dy - 1) / dy;
+                for (const Precinct& pr : grid[c][static_cast<std::size_t>(r)]) {
+                    bool hit = false;
+                    for (const PrecinctBand& b : pr.bands) {
+                        if (b.x1 <= b.x0 || b.y1 <= b.y0) continue;
+                        hit = hit || (b.x0 < ceilPow2(cx1, b.scale) + margin &&
+                                      b.x1 > floorPow2(cx0, b.scale) - margin &&
+                                      b.y0 < ceilPow2(cy1, b.scale) + margin &&
+                                      b.y1 > floorPow2(cy0, b.scale) - margin);
+                    }
+                    flags.push_back(hit ? 1 : 0);
+                }
+            }
+        };
+        for (int a = 0; a < (order == 0 ? layers : levels + 1); ++a)
+            for (int b = 0; b < (order == 0 ? levels + 1 : layers); ++b)
+                resolution(order == 0 ? b : a);
+        std::size_t at = 0;
+        for (std::size_t i : parts) {
+            const std::size_t n = tileParts[i].packets.size();
+            if (at + n > flags.size()) return std::nullopt;
+            near[i].assign(flags.begin() + static_cast<std::ptrdiff_t>(at),
+                           flags.begin() + static_cast<std::ptrdiff_t>(at + n));
+            at += n;
+        }
+        if (at != flags.size()) return std::nullopt;
+    }
+    return near;
 }
 
 }  // namespace ov

@@ -203,6 +203,53 @@ TEST(Jp2Reader, AWindowAcrossColumnsOfTilesDecodesInStripsToTheSameSamples) {
     }
 }
 
+// A window of a file with precincts reads only the precincts near it, at every level, the
+// full resolution included; its samples are those of the whole file.
+TEST(Jp2Reader, AWindowReadsOnlyThePrecinctsNearItWithTheSameSamples) {
+    auto lossless = section(640, 200);
+    lossless.levels = 4;
+    lossless.precincts.assign(5, {64, 64});
+    lossless.plt = true;
+    auto lossy = lossless;
+    lossy.lossless = false;
+    lossy.plt = false;
+    lossy.precincts = {{32, 32}, {32, 16}};
+    auto tiled = lossless;
+    tiled.tileWidth = tiled.tileHeight = 256;
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"window-lossless", write("window-lossless", lossless)},
+        {"window-lossy-no-plt", write("window-lossy-no-plt", lossy)},
+        {"window-tiled", write("window-tiled", tiled)}};
+    const std::string layered = writeWithOpjCompress(
+        "window-rlcp-layers", lossless,
+        {"-n", "5", "-p", "RLCP", "-r", "20,5,1", "-EPH", "-c", "[64,64],[32,32]"});
+    if (!layered.empty()) files.emplace_back("window-rlcp-layers", layered);
+    for (const auto& [name, path] : files) {
+        SCOPED_TRACE(name);
+        OpenFile f(path);
+        Jp2Reader less(f.fd(), path), whole(f.fd(), path);
+        whole.setReadEverything(true);
+        const Jp2Region regions[] = {
+            {300, 70, 40, 30}, {0, 0, 90, 200}, {561, 150, 79, 50}, {100, 20, 500, 170}};
+        for (int d = 0; d <= 2; ++d)
+            for (const auto& region : regions)
+                for (int threads : {1, 4}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "level " << d << " x " << region.x << " threads " << threads);
+                    std::vector<std::int32_t> a, b;
+                    auto got = less.decodeSamples(region, d, a, 1 << 30, threads);
+                    ASSERT_TRUE(got.ok()) << got.error();
+                    ASSERT_TRUE(whole.decodeSamples(region, d, b, 1 << 30, threads).ok());
+                    EXPECT_EQ(a, b);
+                    if (region.width == 40 && d == 0) {
+                        EXPECT_TRUE(less.lastDecode().precinctsLeftOut);
+                        EXPECT_LT(less.lastDecode().bytesRead,
+                                  std::filesystem::file_size(path) / 3);
+                    }
+                }
+    }
+}
+
 // The packet lengths read from the headers of a file that also has PLT markers: the same as
 // the markers give, packet for packet, in every layout the headers are read for.
 TEST(Jp2Reader, PacketLengthsFromThePacketHeadersAreThoseOfThePltMarkers) {
