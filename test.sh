@@ -3,7 +3,9 @@
 #   ./test.sh              the RelWithDebInfo build in build/
 #   ./test.sh --sanitize   AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ (no
 #                          benchmarks; each test program runs as one test); any finding ends the
-#                          program that made it and fails its test
+#                          program that made it and fails its test. Built with clang when it is
+#                          installed (it compiles this build in a quarter less CPU time than GCC),
+#                          else with GCC; CXX=g++ chooses GCC.
 # Environment: BUILD_DIR (build folder), JOBS (parallel jobs; default: the CPUs this may use),
 # ORDOVIK_WERROR=ON|OFF|AUTO (default AUTO: warnings are errors with GCC 12, the compiler of CI),
 # ORDOVIK_DEBUG_INFO=OFF (the plain build without debug information: same code and warnings,
@@ -25,6 +27,11 @@ if [ $sanitize -eq 1 ]; then
   # which most single tests would otherwise spend more on than on their checks.
   config+=(-DCMAKE_BUILD_TYPE=Debug -DORDOVIK_SANITIZE=ON -DORDOVIK_BENCH=OFF
            -DORDOVIK_TESTS_PER_PROGRAM=ON)
+  # Given every time, so the folder follows a change of CXX (CMake then starts it afresh).
+  cxx=${CXX:-$(command -v clang++ || echo g++)}
+  case "$cxx" in *clang++*) cc=${cxx%++} ;; *) cc=gcc ;; esac
+  cc=${CC:-$cc}
+  config+=(-DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc")
   # The kill loops try 5 moments instead of 20: the sanitizers look at the same code paths, and
   # a kill round is three to four times slower under them; the plain pass tries them all.
   export ORDOVIK_SAVE_KILLS=${ORDOVIK_SAVE_KILLS:-5} ORDOVIK_KILL_ROUNDS=${ORDOVIK_KILL_ROUNDS:-5}

@@ -44,8 +44,12 @@ ProgramRun runProgramCapped(const std::string& binary, const std::vector<std::st
                             const std::string& dir, long addressSpaceKiB, int seconds) {
     // AddressSanitizer reserves terabytes of shadow memory up front: under it the address-space
     // cap cannot hold, and only the time cap applies.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // GCC
     addressSpaceKiB = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang
+    addressSpaceKiB = 0;
+#endif
 #endif
     const std::string cap =
         addressSpaceKiB > 0 ? "ulimit -v " + std::to_string(addressSpaceKiB) + " && " : "";
