@@ -15,10 +15,6 @@ inline std::string csvField(const std::string& s) {
 }
 
 // A number as the documents store it: the shortest text that reads back to the same value.
-inline std::string csvNumber(double v) {
-    std::string out;
-    appendDouble(out, v);
-    return out;
-}
+inline std::string csvNumber(double v) { return doubleText(v); }
 
 }  // namespace ov::cli

@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kFourGiB = 4294967296ull;
 constexpr const char* kUnchanged = "; the file was not changed";
 
 std::string systemError() { return std::strerror(errno); }
@@ -245,7 +244,7 @@ Status rewriteHeaderBox(const std::string& path, const JPEG2000_SEGY& record,
         return fail("the header record is too large for a box");
     const std::string newBox = std::move(box).str();
     const std::uint64_t total = span->start + newBox.size() + (span->fileLength - span->end);
-    if (total >= kFourGiB) return fail("the new file would be 4 GiB or larger");
+    if (total >= maxOrdovikFileBytes) return fail("the new file would be 4 GiB or larger");
 
     TempFile temp;
     std::string problem;

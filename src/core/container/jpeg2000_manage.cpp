@@ -20,8 +20,6 @@ namespace ov {
 
 namespace {
 
-constexpr std::uint64_t kFourGiB = 4294967296ull;
-
 void writeBigEndian32(std::ostream& out, std::uint32_t v) {
     char b[4];
     writeBigEndian(b, v);
@@ -192,7 +190,7 @@ retry:
         return false;
     }
     if (overlay) st.st_size = off_t(overlay->length());
-    if (std::uint64_t(st.st_size) >= kFourGiB) {
+    if (std::uint64_t(st.st_size) >= maxOrdovikFileBytes) {
         last_error_ = cannotOpen(path,
                                  "the file is 4 GiB or larger; box positions and lengths are "
                                  "32-bit, so it cannot be read as an Ordovik file");

@@ -15,6 +15,9 @@
 
 namespace ov {
 
+// Box positions and lengths are 32-bit: a file must stay below this size.
+inline constexpr std::uint64_t maxOrdovikFileBytes = std::uint64_t(1) << 32;
+
 // Walks the top-level boxes of a JP2 file, copies and repairs them, and reads and writes the
 // program's XML boxes (sxml, hxml). One walker serves one short user action: open, work, close.
 // open() is for writers: it holds an exclusive advisory lock (flock), so two walkers, in one

@@ -15,7 +15,6 @@ namespace ov::xml {
 template <class R>
 struct DocumentRoot;
 
-inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 inline constexpr std::string_view declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 inline constexpr std::string_view schemaPrefixes =
     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""

@@ -33,7 +33,6 @@ ReadLimits ReadLimits::forFile(std::optional<std::uint64_t> columns, std::uint64
 
 namespace {
 
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 // One piece of markup (a start tag with its attributes, a comment) must arrive whole before
 // expat can report it; beyond this it is refused rather than gathered.
 constexpr std::uint64_t maxMarkupBytes = std::uint64_t(64) << 20;

@@ -14,6 +14,9 @@ namespace ov::xml {
 
 struct RecordTable;
 
+// Starts every document the program writes; the reader skips it.
+inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
 // What one document may make, tied to the file it comes from (a document read from memory
 // has no bounds but the text's size).
 struct ReadLimits {

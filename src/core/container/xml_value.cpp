@@ -124,6 +124,11 @@ constexpr char base64Alphabet[] =
 }  // namespace
 
 void appendDouble(std::string& out, double v) { appendFloating(out, v, 15); }
+std::string doubleText(double v) {
+    std::string out;
+    appendDouble(out, v);
+    return out;
+}
 void appendFloat(std::string& out, float v) { appendFloating(out, v, 7); }
 bool parseDouble(std::string_view text, double& v) { return parseFloating(text, v); }
 bool parseFloat(std::string_view text, float& v) { return parseFloating(text, v); }

@@ -42,6 +42,7 @@ template <class Int>
 // exponent form with a capital E, a sign and at least two exponent digits (1E-05, 1.5E+300).
 // Specials: INF, -INF, NaN. Negative zero stays "-0".
 void appendDouble(std::string& out, double v);
+std::string doubleText(double v);  // the same text on its own
 void appendFloat(std::string& out, float v);
 // Accepts the forms above, any other decimal or exponent form, a leading '+', and the
 // specials INF, +INF, -INF, NaN, Infinity, -Infinity. Refuses values beyond the type's range.

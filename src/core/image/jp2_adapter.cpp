@@ -65,6 +65,22 @@ constexpr int kWindowMargin = 16;
 // OpenJPEG keeps the tile's compressed data with it.
 constexpr std::uint64_t keptCodestreamBytes = std::uint64_t(256) << 20;
 
+// Even the most compressed real section stores more than a bit per thousand samples (lossy
+// seismic rarely goes below 0.1 bit per sample); small images pass whatever their file size.
+constexpr std::uint64_t kSamplesPerFileByte = 1024;
+constexpr std::uint64_t kAlwaysPlausibleSamples = std::uint64_t(1) << 24;
+
+// OpenJPEG sets up the coding structures of every tile a decode touches, whole, whatever the
+// region and level: about this many bytes per code-block (measured with OpenJPEG 2.5 on single
+// tiles of 40 x 16M and 100000 x 100000 samples, 64 x 64 code-blocks).
+constexpr std::uint64_t kOpenJpegBytesPerCodeBlock = 400;
+
+}  // namespace
+
+// Jp2Reader::Impl keeps an opened codestream from one decode to the next, so its types are
+// named outside the anonymous namespace (a class may not hold a member of file-local type).
+namespace jp2session {
+
 // What OpenJPEG reads: the file as it is, or a reduced stream of it.
 struct StreamSource {
     const ByteSource* file = nullptr;
@@ -75,7 +91,7 @@ struct StreamSource {
     std::size_t hint = 0;  // the reduced stream's segment of the last read
 };
 
-OPJ_SIZE_T readFn(void* buffer, OPJ_SIZE_T n, void* user) {
+OPJ_SIZE_T sourceRead(void* buffer, OPJ_SIZE_T n, void* user) {
     auto* s = static_cast<StreamSource*>(user);
     if (s->offset >= s->size) return static_cast<OPJ_SIZE_T>(-1);
     long long got;
@@ -95,28 +111,18 @@ OPJ_SIZE_T readFn(void* buffer, OPJ_SIZE_T n, void* user) {
     s->bytesRead += static_cast<std::uint64_t>(got);
     return static_cast<OPJ_SIZE_T>(got);
 }
-OPJ_OFF_T skipFn(OPJ_OFF_T n, void* user) {
+OPJ_OFF_T sourceSkip(OPJ_OFF_T n, void* user) {
     auto* s = static_cast<StreamSource*>(user);
     if (n < 0 && static_cast<std::uint64_t>(-n) > s->offset) return -1;
     s->offset += static_cast<std::uint64_t>(n);
     return n;
 }
-OPJ_BOOL seekFn(OPJ_OFF_T pos, void* user) {
+OPJ_BOOL sourceSeek(OPJ_OFF_T pos, void* user) {
     auto* s = static_cast<StreamSource*>(user);
     if (pos < 0) return OPJ_FALSE;
     s->offset = static_cast<std::uint64_t>(pos);
     return OPJ_TRUE;
 }
-
-// Even the most compressed real section stores more than a bit per thousand samples (lossy
-// seismic rarely goes below 0.1 bit per sample); small images pass whatever their file size.
-constexpr std::uint64_t kSamplesPerFileByte = 1024;
-constexpr std::uint64_t kAlwaysPlausibleSamples = std::uint64_t(1) << 24;
-
-// OpenJPEG sets up the coding structures of every tile a decode touches, whole, whatever the
-// region and level: about this many bytes per code-block (measured with OpenJPEG 2.5 on single
-// tiles of 40 x 16M and 100000 x 100000 samples, 64 x 64 code-blocks).
-constexpr std::uint64_t kOpenJpegBytesPerCodeBlock = 400;
 
 // An opened codestream: codec, stream and the header read.
 struct Session {
@@ -155,9 +161,9 @@ Status openSession(Session& s, const std::string& name, int threads) {
     if (!s.stream) return fail("out of memory");
     opj_stream_set_user_data(s.stream.get(), &s.source, nullptr);
     opj_stream_set_user_data_length(s.stream.get(), s.source.size);
-    opj_stream_set_read_function(s.stream.get(), readFn);
-    opj_stream_set_skip_function(s.stream.get(), skipFn);
-    opj_stream_set_seek_function(s.stream.get(), seekFn);
+    opj_stream_set_read_function(s.stream.get(), sourceRead);
+    opj_stream_set_skip_function(s.stream.get(), sourceSkip);
+    opj_stream_set_seek_function(s.stream.get(), sourceSeek);
 
     opj_image_t* image = nullptr;
     if (!opj_read_header(s.stream.get(), s.codec.get(), &image)) {
@@ -186,6 +192,13 @@ Status openSession(Session& s, const std::string& name, int threads) {
                                " bytes can hold: the file is damaged");
     return {};
 }
+
+}  // namespace jp2session
+
+using jp2session::openSession;
+using jp2session::Session;
+
+namespace {
 
 // The code-blocks of one tile of w x h samples of component 0 over all its resolutions, with
 // the main header's coding style: code-blocks are no larger than their precinct (half of it in

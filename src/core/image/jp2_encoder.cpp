@@ -33,7 +33,7 @@ struct FileSink {
     }
 };
 
-OPJ_SIZE_T writeFn(void* buffer, OPJ_SIZE_T n, void* user) {
+OPJ_SIZE_T sinkWrite(void* buffer, OPJ_SIZE_T n, void* user) {
     auto* f = static_cast<FileSink*>(user);
     const char* bytes = static_cast<const char*>(buffer);
     for (OPJ_SIZE_T done = 0; done < n;) {
@@ -47,7 +47,7 @@ OPJ_SIZE_T writeFn(void* buffer, OPJ_SIZE_T n, void* user) {
     }
     return n;
 }
-OPJ_OFF_T skipFn(OPJ_OFF_T n, void* user) {
+OPJ_OFF_T sinkSkip(OPJ_OFF_T n, void* user) {
     auto* f = static_cast<FileSink*>(user);
     if (::lseek(f->fd, static_cast<off_t>(n), SEEK_CUR) < 0) {
         if (!f->error) f->error = errno;
@@ -55,7 +55,7 @@ OPJ_OFF_T skipFn(OPJ_OFF_T n, void* user) {
     }
     return n;
 }
-OPJ_BOOL seekFn(OPJ_OFF_T pos, void* user) {
+OPJ_BOOL sinkSeek(OPJ_OFF_T pos, void* user) {
     auto* f = static_cast<FileSink*>(user);
     if (::lseek(f->fd, static_cast<off_t>(pos), SEEK_SET) < 0) {
         if (!f->error) f->error = errno;
@@ -240,9 +240,9 @@ Result<std::uint64_t> encodeJp2(const std::string& path, int width, int height,
         opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
     if (!stream) return fail("out of memory");
     opj_stream_set_user_data(stream.get(), &sink, nullptr);
-    opj_stream_set_write_function(stream.get(), writeFn);
-    opj_stream_set_skip_function(stream.get(), skipFn);
-    opj_stream_set_seek_function(stream.get(), seekFn);
+    opj_stream_set_write_function(stream.get(), sinkWrite);
+    opj_stream_set_skip_function(stream.get(), sinkSkip);
+    opj_stream_set_seek_function(stream.get(), sinkSeek);
     if (!opj_start_compress(codec.get(), image.get(), stream.get())) return fail("cannot start");
     if (auto tiles = writeTiles(codec.get(), stream.get(), width, height, tw, th, o.precision,
                                 source, progress);

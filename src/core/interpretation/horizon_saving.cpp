@@ -14,8 +14,6 @@ namespace ov {
 
 namespace {
 
-constexpr std::uint64_t kFourGiB = 4294967296ull;
-
 std::string bigEndian32(std::uint32_t v) {
     std::string out;
     appendBigEndian(out, v);
@@ -123,7 +121,7 @@ Result<SaveReport> SaveHorizons(InterpretationDocument& document, const SaveOpti
     auto placement = placeBox(walker);
     if (!placement) return failAndUndo(placement.error() + "; nothing was written");
     const std::uint64_t boxLength = payload.size() + 8;
-    if (placement->position + boxLength >= kFourGiB)
+    if (placement->position + boxLength >= maxOrdovikFileBytes)
         return failAndUndo(
             "the file would reach 4 GiB, beyond what its boxes can address; "
             "nothing was written");

@@ -6,12 +6,6 @@
 
 namespace ov {
 
-namespace {
-
-constexpr std::int64_t kUnixEpochTicks = 621'355'968'000'000'000;  // 1970-01-01T00:00:00
-
-}  // namespace
-
 InterpretationDocument::InterpretationDocument(std::string path) : path_(std::move(path)) {
     horizon_master.group.push_back(newGroup(path_));
 }
@@ -109,8 +103,8 @@ std::uint32_t horizonColor(const horizon& h) {
 DateTime utcNow() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     DateTime t;
-    t.ticks =
-        kUnixEpochTicks + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
+    t.ticks = DateTime::unixEpochTicks +
+              std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
     t.zone = DateTime::Zone::Utc;
     return t;
 }

@@ -8,16 +8,6 @@
 
 namespace ov {
 
-namespace {
-
-std::string numberText(double v) {
-    std::string out;
-    appendDouble(out, v);
-    return out;
-}
-
-}  // namespace
-
 std::int32_t traceNumberAt(double time_x) {
     if (std::isnan(time_x)) return 0;
     const double r = std::nearbyint(time_x);  // halves to even under the default rounding mode
@@ -92,17 +82,17 @@ MarkerLabelTexts markerLabelTexts(const NavigationStore& store, std::int64_t tra
                                   double timeDownTrace) {
     MarkerLabelTexts t;
     t.traceNumber = std::to_string(trace);
-    t.timeDownTrace = numberText(timeDownTrace);
+    t.timeDownTrace = doubleText(timeDownTrace);
     // A click at the right edge of the last trace rounds to one past it; a marker of another
     // line's document may name any trace. Such traces have no navigation to show.
     if (trace < 0 || static_cast<std::uint64_t>(trace) >= store.size()) return t;
     const auto i = static_cast<std::size_t>(trace);
-    t.latEasting = numberText(store.nav_y[i]);
-    t.lonNorthing = numberText(store.nav_x[i]);
+    t.latEasting = doubleText(store.nav_y[i]);
+    t.lonNorthing = doubleText(store.nav_x[i]);
     if (store.time_referenced && i < store.nav_t.size()) t.timeAlongTrack = store.nav_t[i];
     if (store.HasNav && store.nav_distance_along_track &&
         i < store.nav_distance_along_track->size())
-        t.distanceAlongTrack = numberText((*store.nav_distance_along_track)[i]) + " m";
+        t.distanceAlongTrack = doubleText((*store.nav_distance_along_track)[i]) + " m";
     return t;
 }
 

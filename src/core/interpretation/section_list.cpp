@@ -11,14 +11,6 @@ namespace ov {
 
 namespace {
 
-constexpr std::int64_t kUnixEpochTicks = 621'355'968'000'000'000;  // 1970-01-01T00:00:00
-
-std::string numberText(double v) {
-    std::string out;
-    appendDouble(out, v);
-    return out;
-}
-
 horizongroupFramedescription sectionOf(double x0, double x1, double y0, double y1,
                                        const std::string& description, DateTime now) {
     horizongroupFramedescription s;
@@ -41,7 +33,7 @@ DateTime localNow() {
     const long offsetSeconds = local.tm_gmtoff;
     DateTime t;
     t.ticks =
-        kUnixEpochTicks +
+        DateTime::unixEpochTicks +
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() / 100 +
         std::int64_t(offsetSeconds) * DateTime::ticksPerSecond;
     t.zone = DateTime::Zone::Offset;
@@ -74,7 +66,7 @@ std::optional<std::string> sectionListEntry(const horizongroupFramedescription& 
     const auto d0 = distanceAtTrace(store, section.xtimemin);
     const auto d1 = distanceAtTrace(store, section.xtimemax);
     if (!d0 || !d1) return std::string(oldFormSectionEntry);
-    return "From  Distance " + numberText(*d0) + " to " + numberText(*d1) + " : " +
+    return "From  Distance " + doubleText(*d0) + " to " + doubleText(*d1) + " : " +
            section.description.value_or("");
 }
 
@@ -95,8 +87,8 @@ AutoSections autoSections(const std::vector<double>& d, double step, double yMin
         while (i < d.size() && !(d[i] >= e)) ++i;
         if (i == d.size()) i = last;
         out.sections.push_back(sectionOf(double(first), double(i), yMin, yMax, std::string(), now));
-        out.entries.push_back(numberText(std::nearbyint(d[first])) + " to " +
-                              numberText(std::nearbyint(d[i])) + ":");
+        out.entries.push_back(doubleText(std::nearbyint(d[first])) + " to " +
+                              doubleText(std::nearbyint(d[i])) + ":");
         s = e;
     } while (s <= d[last]);
     return out;

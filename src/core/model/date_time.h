@@ -14,7 +14,9 @@ struct DateTime {
     std::int16_t offsetMinutes = 0;  // only with Zone::Offset
 
     static constexpr std::int64_t ticksPerSecond = 10'000'000;
+    static constexpr std::int64_t ticksPerMillisecond = ticksPerSecond / 1000;
     static constexpr std::int64_t ticksPerDay = 86'400 * ticksPerSecond;
+    static constexpr std::int64_t unixEpochTicks = 621'355'968'000'000'000;  // 1970-01-01T00:00:00
 
     bool isUnset() const { return ticks == 0; }
     friend bool operator==(const DateTime&, const DateTime&) = default;

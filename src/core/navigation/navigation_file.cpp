@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/date_time.h"
+
 namespace ov {
-
-namespace {
-
-constexpr std::int64_t kTicksPerMs = 10'000;
-
-}  // namespace
 
 NavPoint NavigationFile::GetLinearInterpolatedPostion(std::int64_t tm,
                                                       bool traceNumberReferenced) const {
@@ -25,7 +21,8 @@ NavPoint NavigationFile::GetLinearInterpolatedPostion(std::int64_t tm,
         }
         // The gap test in whole milliseconds against T, the threshold that breaks the chart
         // line, so that a trace between two ordinary fixes is interpolated between them.
-        if (!traceNumberReferenced && (tt[hi] - tt[lo]) / kTicksPerMs > lineBreakThresholdMs) {
+        if (!traceNumberReferenced &&
+            (tt[hi] - tt[lo]) / DateTime::ticksPerMillisecond > lineBreakThresholdMs) {
             if (tm - tt[lo] < tt[hi] - tm) {
                 hi = hi - 1;
                 lo = hi - 1;
@@ -56,7 +53,7 @@ bool NavigationFile::isBetweenFixes(std::int64_t tm, bool traceNumberReferenced)
     const auto hi = std::upper_bound(tt.begin(), tt.end(), tm);
     if (*(hi - 1) == tm) return true;  // a fix's own time
     const std::int64_t span = *hi - *(hi - 1);
-    return traceNumberReferenced || span / kTicksPerMs <= lineBreakThresholdMs;
+    return traceNumberReferenced || span / DateTime::ticksPerMillisecond <= lineBreakThresholdMs;
 }
 
 }  // namespace ov

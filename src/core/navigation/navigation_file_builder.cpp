@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <utility>
+#include "model/date_time.h"
 
 namespace ov {
-
-namespace {
-
-constexpr std::int64_t kTicksPerMs = 10'000;
-
-}  // namespace
 
 NavigationFileBuilder::NavigationFileBuilder(std::string name, NavigationFormat format) {
     file_.name = std::move(name);
@@ -73,7 +69,7 @@ NavigationFile NavigationFileBuilder::finish() {
     // Whole-millisecond intervals, 0 in place of the first fix; T is ten times the median.
     std::vector<std::int64_t> intervals(file.size(), 0);
     for (std::size_t i = 1; i < file.size(); ++i)
-        intervals[i] = (file.tt[i] - file.tt[i - 1]) / kTicksPerMs;
+        intervals[i] = (file.tt[i] - file.tt[i - 1]) / DateTime::ticksPerMillisecond;
     std::vector<std::int64_t> sorted = intervals;
     const auto median = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
     std::nth_element(sorted.begin(), median, sorted.end());

@@ -16,7 +16,6 @@ namespace ov {
 
 namespace {
 
-constexpr std::int64_t tps = DateTime::ticksPerSecond;
 constexpr std::int64_t halfDay = DateTime::ticksPerDay / 2;
 
 enum class Kind { Gga, Rmc, Zda, Other };
@@ -96,7 +95,8 @@ std::optional<std::int64_t> timeOfDay(std::string_view f) {
     const int mm = (f[2] - '0') * 10 + (f[3] - '0');
     const auto ss = parseNumber<double>(f.substr(4));
     if (hh > 23 || mm > 59 || !ss || *ss < 0 || *ss >= 60) return std::nullopt;
-    return (hh * 3600LL + mm * 60LL) * tps + std::llround(*ss * static_cast<double>(tps));
+    return (hh * 3600LL + mm * 60LL) * DateTime::ticksPerSecond +
+           std::llround(*ss * static_cast<double>(DateTime::ticksPerSecond));
 }
 
 // ddmm.mmmm (latitude) or dddmm.mmmm (longitude) with its hemisphere letter, in degrees.

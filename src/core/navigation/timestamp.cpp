@@ -8,7 +8,6 @@ namespace ov {
 namespace {
 
 constexpr std::int64_t tpd = DateTime::ticksPerDay;
-constexpr std::int64_t tps = DateTime::ticksPerSecond;
 // 9999-12-31 24:00, the end of the representable range of a date-time.
 constexpr std::int64_t maxTicks = 3'652'059LL * tpd;
 
@@ -53,12 +52,12 @@ CivilTime civilFromTicks(std::int64_t ticks) {
     std::int64_t y;
     civilFromDays(days, y, c.month, c.day);
     c.year = static_cast<int>(y);
-    c.hour = static_cast<int>(rest / (3600 * tps));
-    rest %= 3600 * tps;
-    c.minute = static_cast<int>(rest / (60 * tps));
-    rest %= 60 * tps;
-    c.second = static_cast<int>(rest / tps);
-    c.subsecondTicks = rest % tps;
+    c.hour = static_cast<int>(rest / (3600 * DateTime::ticksPerSecond));
+    rest %= 3600 * DateTime::ticksPerSecond;
+    c.minute = static_cast<int>(rest / (60 * DateTime::ticksPerSecond));
+    rest %= 60 * DateTime::ticksPerSecond;
+    c.second = static_cast<int>(rest / DateTime::ticksPerSecond);
+    c.subsecondTicks = rest % DateTime::ticksPerSecond;
     return c;
 }
 

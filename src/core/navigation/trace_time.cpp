@@ -11,9 +11,6 @@ namespace ov {
 
 namespace {
 
-constexpr std::int64_t tps = DateTime::ticksPerSecond;
-constexpr std::int64_t ticksPerMs = tps / 1000;
-
 int fourDigitYear(int year) { return year > 40 && year < 120 ? year + 1900 : year; }
 
 }  // namespace
@@ -24,10 +21,10 @@ std::int64_t GetTraceTime(const BinaryTrace& t, const BinaryTrace& tref) {
     if (year <= 0 || year > 9999) return oaEpochTicks;
     return ticksFromDate(year, 1, 1) +
            (std::int64_t{OV_TRACE_FIELD(t, tref, day)} - 1) * DateTime::ticksPerDay +
-           std::int64_t{OV_TRACE_FIELD(t, tref, hr)} * 3600 * tps +
-           std::int64_t{OV_TRACE_FIELD(t, tref, min)} * 60 * tps +
-           std::int64_t{OV_TRACE_FIELD(t, tref, sec)} * tps +
-           std::int64_t{OV_TRACE_FIELD(t, tref, msec)} * ticksPerMs;
+           std::int64_t{OV_TRACE_FIELD(t, tref, hr)} * 3600 * DateTime::ticksPerSecond +
+           std::int64_t{OV_TRACE_FIELD(t, tref, min)} * 60 * DateTime::ticksPerSecond +
+           std::int64_t{OV_TRACE_FIELD(t, tref, sec)} * DateTime::ticksPerSecond +
+           std::int64_t{OV_TRACE_FIELD(t, tref, msec)} * DateTime::ticksPerMillisecond;
 }
 
 std::vector<std::int64_t> traceTimes(const std::vector<BinaryTrace>& traceHeaders) {
@@ -50,12 +47,12 @@ MillisecondEstimate estimateMillisecondField(const std::vector<BinaryTrace>& tra
     if (n < 2) return e;
     bool shared = false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (tms[i] == oaEpochTicks || tms[i] % tps != 0) return e;
+        if (tms[i] == oaEpochTicks || tms[i] % DateTime::ticksPerSecond != 0) return e;
         if (i > 0 && tms[i] < tms[i - 1]) return e;
         if (i > 0 && tms[i] == tms[i - 1]) shared = true;
     }
     if (!shared) return e;
-    const std::int64_t spanMs = (tms[n - 1] - tms[0]) / ticksPerMs;
+    const std::int64_t spanMs = (tms[n - 1] - tms[0]) / DateTime::ticksPerMillisecond;
     const std::int64_t step =
         std::llround(static_cast<double>(spanMs) / static_cast<double>(n - 1));
     if (step < 1) return e;
@@ -80,7 +77,8 @@ MillisecondEstimate estimateMillisecondField(const std::vector<BinaryTrace>& tra
         lo = i;
     }
     spread(lo, n, true);
-    for (std::size_t i = 0; i < n; ++i) tms[i] += std::int64_t{e.msec[i]} * ticksPerMs;
+    for (std::size_t i = 0; i < n; ++i)
+        tms[i] += std::int64_t{e.msec[i]} * DateTime::ticksPerMillisecond;
     return e;
 }
 

@@ -7,7 +7,7 @@ namespace ov {
 
 namespace {
 // Halves to even (the default rounding mode).
-int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int roundEvenToInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 int pixelsOr1000(int p) { return p == 0 ? 1000 : p; }
 }  // namespace
 
@@ -15,8 +15,8 @@ int overviewLevel(std::uint32_t numberOfTraces, std::uint32_t paddedTraceLength,
     W = pixelsOr1000(W);
     H = pixelsOr1000(H);
     if (numberOfTraces == 0 || paddedTraceLength == 0) return 0;
-    const int lx = roundEven(std::log2(double(numberOfTraces) / W));
-    const int ly = roundEven(std::log2(double(paddedTraceLength) / H));
+    const int lx = roundEvenToInt(std::log2(double(numberOfTraces) / W));
+    const int ly = roundEvenToInt(std::log2(double(paddedTraceLength) / H));
     int level = (lx + ly) / 2;
     if (2 * lx < ly) --level;
     return std::max(level, 0);
@@ -40,7 +40,7 @@ int windowLevel(int columns, int rows, int W, int H, bool bestQuality) {
     if (columns <= 0 || rows <= 0) return 0;
     const double cx = std::log2(double(columns) / W), cy = std::log2(double(rows) / H);
     const int level = bestQuality ? std::min(int(std::floor(cx)), int(std::floor(cy)))
-                                  : (roundEven(cy) + roundEven(cx)) / 2;
+                                  : (roundEvenToInt(cy) + roundEvenToInt(cx)) / 2;
     return std::max(level, 0);
 }
 

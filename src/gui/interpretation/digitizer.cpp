@@ -45,7 +45,6 @@ namespace ov {
 namespace {
 
 constexpr double kSymbolSize = 7;
-constexpr std::int64_t kUnixEpochTicks = 621'355'968'000'000'000;
 
 QString text(const std::optional<std::string>& s) {
     return s ? QString::fromStdString(*s) : QString();
@@ -57,7 +56,7 @@ QColor lineColour(const horizon& h) { return QColor::fromRgba(horizonColor(h)); 
 QString dateText(const DateTime& d) {
     if (d.isUnset()) return QString();
     const QDateTime t =
-        QDateTime::fromMSecsSinceEpoch((d.ticks - kUnixEpochTicks) / 10'000, Qt::UTC);
+        QDateTime::fromMSecsSinceEpoch((d.ticks - DateTime::unixEpochTicks) / 10'000, Qt::UTC);
     return QLocale().toString(t.toLocalTime(), QLocale::ShortFormat);
 }
 

@@ -14,13 +14,13 @@
 namespace ov {
 namespace {
 
-const std::string& tempDir() {
+const std::string& decoderTempDir() {
     static const std::string dir = test::makeTempDir("ordovik-decoder-");
     return dir;
 }
 
 std::string build(const std::string& name, const test::OrdovikFileParams& p) {
-    const std::string path = tempDir() + "/" + name + ".jp2";
+    const std::string path = decoderTempDir() + "/" + name + ".jp2";
     test::buildOrdovikFile(path, p);
     return path;
 }
@@ -326,7 +326,7 @@ TEST(Ordovik, GetBitmapTakesTheBlueByteOfEachPixel) {
 }
 
 TEST(Ordovik, RefusesFilesThatAreNotJp2AndReportsDamagedCodestreams) {
-    const std::string text = tempDir() + "/text.jp2";
+    const std::string text = decoderTempDir() + "/text.jp2";
     std::ofstream(text) << "not a JPEG 2000 file at all";
     ordovik d;
     EXPECT_FALSE(d.open(text));
@@ -341,7 +341,7 @@ TEST(Ordovik, RefusesFilesThatAreNotJp2AndReportsDamagedCodestreams) {
         std::ifstream in(good, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const std::string cut = tempDir() + "/cut.jp2";
+    const std::string cut = decoderTempDir() + "/cut.jp2";
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, 90);
     EXPECT_FALSE(d.open(cut));
     EXPECT_FALSE(d.last_error().empty());

@@ -8,7 +8,7 @@
 namespace ov {
 namespace {
 
-const DateTime now{638000000000000000, DateTime::Zone::Utc, 0};
+const DateTime createdAt{638000000000000000, DateTime::Zone::Utc, 0};
 
 std::vector<std::string> names(const InterpretationDocument& d) {
     std::vector<std::string> out;
@@ -33,17 +33,17 @@ TEST(InterpretationDocument, ANewDocumentIsTheDefaultGroupOfItsFile) {
 
 TEST(InterpretationDocument, AddedHorizonsAreNamedByIndexWhenTheNameBoxIsEmpty) {
     InterpretationDocument d("/a.jp2");
-    d.AddHorizon({"Reflector", "a description", "me", 0xFF0000FF}, now);
-    d.AddHorizon({}, now);
-    d.AddHorizon({}, now);
+    d.AddHorizon({"Reflector", "a description", "me", 0xFF0000FF}, createdAt);
+    d.AddHorizon({}, createdAt);
+    d.AddHorizon({}, createdAt);
     EXPECT_EQ(names(d), (std::vector<std::string>{"Reflector", "horizon 1", "horizon 2"}));
     const auto& h = d.horizons()[0];
     EXPECT_EQ(h.color, "-16776961");  // opaque blue
     EXPECT_EQ(h.description, "a description");
     EXPECT_EQ(h.mapper, "me");
-    EXPECT_EQ(h.datecreated, now);
+    EXPECT_EQ(h.datecreated, createdAt);
     EXPECT_TRUE(h.datecreatedSpecified);
-    EXPECT_EQ(h.datemodified, now);
+    EXPECT_EQ(h.datemodified, createdAt);
     EXPECT_TRUE(h.picks.empty());
     EXPECT_EQ(d.horizons()[1].color, "-65536");  // red at start
     EXPECT_TRUE(d.hasUnsavedEdits());
@@ -51,7 +51,7 @@ TEST(InterpretationDocument, AddedHorizonsAreNamedByIndexWhenTheNameBoxIsEmpty) 
 
 TEST(InterpretationDocument, DeletingAHorizonKeepsTheOthersInOrderWithTheirUnsavedPicks) {
     InterpretationDocument d("/a.jp2");
-    for (const char* n : {"A", "B", "C", "D"}) d.AddHorizon({n}, now);
+    for (const char* n : {"A", "B", "C", "D"}) d.AddHorizon({n}, createdAt);
     d.markSaved();
     d.applyPickSplice(2, *addPick(d.horizons()[2].picks, 5, -5, {}));
     const horizon removed = d.removeHorizon(0);
@@ -66,7 +66,7 @@ TEST(InterpretationDocument, DeletingAHorizonKeepsTheOthersInOrderWithTheirUnsav
 
 TEST(InterpretationDocument, EditChangesColourNameAndDescriptionAndItsUndoPutsThemBack) {
     InterpretationDocument d("/a.jp2");
-    d.AddHorizon({"A", "old", "mapper"}, now);
+    d.AddHorizon({"A", "old", "mapper"}, createdAt);
     const horizon before = d.horizons()[0];
     const HorizonLabel old = d.editHorizon(0, 0xFF00FF00, "", "new");
     EXPECT_EQ(d.horizons()[0].horizon_name, "A");  // an empty name box keeps the name
@@ -81,7 +81,7 @@ TEST(InterpretationDocument, EditChangesColourNameAndDescriptionAndItsUndoPutsTh
 
 TEST(InterpretationDocument, EditsCountAsUnsavedUntilTheNextSave) {
     InterpretationDocument d("/a.jp2");
-    d.AddHorizon({"A"}, now);
+    d.AddHorizon({"A"}, createdAt);
     d.markSaved();
     EXPECT_FALSE(d.hasUnsavedEdits());
     const auto splice = *addPick(d.horizons()[0].picks, 1, 1, {});

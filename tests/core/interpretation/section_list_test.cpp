@@ -11,7 +11,7 @@
 namespace ov {
 namespace {
 
-const DateTime now{638000000000000000, DateTime::Zone::Offset, 120};
+const DateTime capturedAt{638000000000000000, DateTime::Zone::Offset, 120};
 
 struct Range {
     double from, to;
@@ -35,20 +35,20 @@ NavigationStore storeWith(std::vector<double> distances, bool hasNav = true) {
 
 TEST(SectionList, CaptureRoundsTheTraceRangeHalvesToEvenAndEditKeepsIt) {
     const ViewLimits view{10.5, 250.5, -80.25, -12.5};
-    const auto captured = capturedSection(view, "a, \"b\"", now);
+    const auto captured = capturedSection(view, "a, \"b\"", capturedAt);
     EXPECT_EQ(captured.xtimemin, 10);
     EXPECT_EQ(captured.xtimemax, 250);
     EXPECT_EQ(captured.ytimemin, -80.25);
     EXPECT_EQ(captured.ytimemax, -12.5);
     EXPECT_EQ(captured.description, "a, \"b\"");
-    EXPECT_EQ(captured.datecreated, now);
+    EXPECT_EQ(captured.datecreated, capturedAt);
     EXPECT_TRUE(captured.lastdatemodified.isUnset());
     EXPECT_FALSE(captured.lastauthor);
     EXPECT_FALSE(captured.orginalauthor);
-    const auto edited = editedSection(view, "", now);
+    const auto edited = editedSection(view, "", capturedAt);
     EXPECT_EQ(edited.xtimemin, 10.5);
     EXPECT_EQ(edited.xtimemax, 250.5);
-    EXPECT_EQ(capturedSection({11.5, 12.5, 0, 1}, "", now).xtimemin, 12);
+    EXPECT_EQ(capturedSection({11.5, 12.5, 0, 1}, "", capturedAt).xtimemin, 12);
 }
 
 TEST(SectionList, ListEntriesShowTheUnroundedDistancesOfTheRoundedEnds) {
@@ -128,14 +128,14 @@ TEST(SectionList, AutoSectionsFollowTheTrackAndShareTheirBoundaryTraces) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto a = autoSections(c.d, c.step, -90, -10, now);
+        const auto a = autoSections(c.d, c.step, -90, -10, capturedAt);
         EXPECT_EQ(ranges(a.sections), c.expected);
         EXPECT_EQ(a.entries, c.entries);
         for (const auto& s : a.sections) {
             EXPECT_EQ(s.ytimemin, -90);
             EXPECT_EQ(s.ytimemax, -10);
             EXPECT_EQ(s.description, "");
-            EXPECT_EQ(s.datecreated, now);
+            EXPECT_EQ(s.datecreated, capturedAt);
         }
     }
 }
@@ -149,16 +149,16 @@ TEST(SectionList, TheNumberBoxStepIsWholeMetresHalvesToEven) {
 TEST(SectionList, GeneratingTwiceAppendsASecondSetAndEveryEditUndoes) {
     InterpretationDocument d("/a.jp2");
     const auto dist = steady(1200, 121);
-    applySectionSplice(d, SectionSplice{0, {}, {capturedSection({3, 9, -5, -1}, "mine", now)}});
+    applySectionSplice(d, SectionSplice{0, {}, {capturedSection({3, 9, -5, -1}, "mine", capturedAt)}});
     for (int round = 0; round < 2; ++round) {
-        auto a = autoSections(dist, 500, -90, -10, now);
+        auto a = autoSections(dist, 500, -90, -10, capturedAt);
         applySectionSplice(d, *appendSplice(d.group().framedescription, std::move(a.sections)));
     }
     EXPECT_EQ(ranges(d.group().framedescription),
               (std::vector<Range>{
                   {3, 9}, {0, 50}, {50, 100}, {100, 120}, {0, 50}, {50, 100}, {100, 120}}));
     const Sections before = d.group().framedescription;
-    const auto edit = replaceSplice(before, 2, editedSection({1.5, 2.5, -3, -2}, "e", now));
+    const auto edit = replaceSplice(before, 2, editedSection({1.5, 2.5, -3, -2}, "e", capturedAt));
     ASSERT_TRUE(edit);
     applySectionSplice(d, *edit);
     EXPECT_EQ(d.group().framedescription[2].xtimemin, 1.5);

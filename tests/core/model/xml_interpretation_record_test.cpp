@@ -9,17 +9,19 @@ namespace ov {
 namespace {
 
 const std::string root = "horizon_x0020_top_x0020_level";
-const std::string head =
+const std::string horizonsHead =
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><" + root +
     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns=\"http://tempuri.org/horizons.xsd\">";
 
-std::string document(const std::string& body) { return head + body + "</" + root + ">"; }
+std::string horizonsDocument(const std::string& body) {
+    return horizonsHead + body + "</" + root + ">";
+}
 std::string groupDocument(const std::string& group) {
-    return document("<group>" + group + "</group>");
+    return horizonsDocument("<group>" + group + "</group>");
 }
 
-horizontoplevel read(const std::string& doc) {
+horizontoplevel readHorizons(const std::string& doc) {
     auto r = fromXmlDocument<horizontoplevel>(doc);
     EXPECT_TRUE(r.ok()) << r.error();
     return r.ok() ? *r : horizontoplevel{};
@@ -43,7 +45,7 @@ TEST(InterpretationRecordXml, ANewDocumentHasTheDefaultNamespaceOnTheRoot) {
             "<tieline><static_correctionmsec>0</static_correctionmsec></tieline>"
             "<version>2.0</version><group_x0020_name>Default Group</group_x0020_name>"
             "<source_x0020_ordovik_x0020_file>/data/line 7.jp2</source_x0020_ordovik_x0020_file>"));
-    EXPECT_EQ(read(toXmlDocument(oneGroup(g))), oneGroup(g));
+    EXPECT_EQ(readHorizons(toXmlDocument(oneGroup(g))), oneGroup(g));
 }
 
 TEST(InterpretationRecordXml, AHorizonWithoutPicksHasNoPicksElementAndReadsBackWithoutPicks) {
@@ -60,7 +62,7 @@ TEST(InterpretationRecordXml, AHorizonWithoutPicksHasNoPicksElementAndReadsBackW
     EXPECT_NE(doc.find("<horizons><date_x0020_modified>2022-09-28T22:13:20Z</date_x0020_modified>"),
               std::string::npos)
         << doc;
-    const auto back = read(doc);
+    const auto back = readHorizons(doc);
     EXPECT_TRUE(back.group.at(0).horizons.at(0).picks.empty());
     EXPECT_EQ(back, oneGroup(g));
 }
@@ -75,7 +77,7 @@ TEST(InterpretationRecordXml, ALineBreakIsWrittenOnlyWhenTrue) {
                        "<picks><line_break>true</line_break><y>-12.5</y><x>3</x></picks>"),
               std::string::npos)
         << doc;
-    EXPECT_EQ(read(doc), oneGroup(g));
+    EXPECT_EQ(readHorizons(doc), oneGroup(g));
 }
 
 TEST(InterpretationRecordXml, TheHorizonInterceptUsesTheTagWithTheEncodedTrailingBlank) {
@@ -93,7 +95,7 @@ TEST(InterpretationRecordXml, TheHorizonInterceptUsesTheTagWithTheEncodedTrailin
                        "<twt_x0020_>-350.25</twt_x0020_></horizonIntercepts>"),
               std::string::npos)
         << doc;
-    EXPECT_EQ(read(doc), oneGroup(g));
+    EXPECT_EQ(readHorizons(doc), oneGroup(g));
 }
 
 TEST(InterpretationRecordXml, ASecondGroupIsCarriedThroughUnchanged) {
@@ -109,7 +111,7 @@ TEST(InterpretationRecordXml, ASecondGroupIsCarriedThroughUnchanged) {
     second.pointmarkers.push_back(pm);
     horizontoplevel t;
     t.group = {first, second};
-    EXPECT_EQ(read(toXmlDocument(t)), t);
+    EXPECT_EQ(readHorizons(toXmlDocument(t)), t);
 }
 
 TEST(InterpretationRecordXml, InterleavedListsAndAnyChildOrderReadBackToTheSameRecords) {
@@ -127,8 +129,8 @@ TEST(InterpretationRecordXml, InterleavedListsAndAnyChildOrderReadBackToTheSameR
         "<point_x0020_markers><trace_x0020_number>6</trace_x0020_number></point_x0020_markers>"
         "<frame_x0020_description><x_x0020_time_x0020_min>2</x_x0020_time_x0020_min></"
         "frame_x0020_description>");
-    const auto a = read(ordered);
-    EXPECT_EQ(a, read(interleaved));
+    const auto a = readHorizons(ordered);
+    EXPECT_EQ(a, readHorizons(interleaved));
     ASSERT_EQ(a.group.at(0).framedescription.size(), 2u);
     EXPECT_EQ(a.group[0].framedescription[1].xtimemin, 2);
     EXPECT_EQ(a.group[0].pointmarkers[1].tracenumber, 6);
@@ -145,11 +147,12 @@ TEST(InterpretationRecordXml, TheUnsetDateOfAFrameDescriptionIsWrittenAsYearOne)
 }
 
 TEST(InterpretationRecordXml, ADocumentWithAPrefixBoundToTheNamespaceReadsTheSame) {
-    const auto a = read(groupDocument("<version>2.0</version>"));
-    const auto b = read("<h:" + root +
-                        " xmlns:h=\"http://tempuri.org/horizons.xsd\"><h:group>"
-                        "<h:version>2.0</h:version><version>foreign</version></h:group></h:" +
-                        root + ">");
+    const auto a = readHorizons(groupDocument("<version>2.0</version>"));
+    const auto b =
+        readHorizons("<h:" + root +
+                     " xmlns:h=\"http://tempuri.org/horizons.xsd\"><h:group>"
+                     "<h:version>2.0</h:version><version>foreign</version></h:group></h:" +
+                     root + ">");
     EXPECT_EQ(a, b);
 }
 
@@ -178,7 +181,7 @@ TEST(InterpretationRecordXml, AnotherRootOrNamespaceOrABadValueMakesTheDocumentU
 }
 
 TEST(InterpretationRecordXml, UnknownElementsAndAttributesAreIgnoredAndNotWrittenBack) {
-    const auto r = read(groupDocument("<extra>1</extra><version a=\"b\">2.0</version>"));
+    const auto r = readHorizons(groupDocument("<extra>1</extra><version a=\"b\">2.0</version>"));
     EXPECT_EQ(toXmlDocument(r), groupDocument("<version>2.0</version>"));
 }
 

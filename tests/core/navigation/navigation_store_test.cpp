@@ -22,7 +22,7 @@ std::int64_t chronoTicks(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, 
 }
 
 // Three traces one second apart, degrees in arc-seconds with scalar -1000 like the Chiapas lines.
-std::vector<BinaryTrace> timedLine(int firstYear) {
+std::vector<BinaryTrace> timedTraces(int firstYear) {
     std::vector<BinaryTrace> t;
     for (int i = 0; i < 3; ++i) {
         t.push_back(positionTrace(-329885418 + i * 100, 61655532 + i * 50, -1000, 2));
@@ -46,7 +46,7 @@ TEST(NavigationStore, FirstTraceYearDecidesWhetherTheFileIsTimed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("year " + std::to_string(c.year));
-        auto rec = recordWithTraces(timedLine(c.year));
+        auto rec = recordWithTraces(timedTraces(c.year));
         NavigationStore s;
         EXPECT_TRUE(s.RefreshNav(rec, "/data/line.jp2").ok());
         EXPECT_EQ(s.HasTime, c.timed);
@@ -90,7 +90,7 @@ TEST(NavigationStore,
 }
 
 TEST(NavigationStore, TraceWithYearZeroGetsTheDayNumberZeroAndNoPosition) {
-    auto t = timedLine(2018);
+    auto t = timedTraces(2018);
     t[1].year_data_recorded = 0;
     t[1].coordinate_units = 1;  // would make the file projected if it were read
     auto rec = recordWithTraces(t);
@@ -105,7 +105,7 @@ TEST(NavigationStore, TraceWithYearZeroGetsTheDayNumberZeroAndNoPosition) {
 }
 
 TEST(NavigationStore, LastTraceWithoutPositionTakesThePreviousTracesPositionAndTime) {
-    auto t = timedLine(2018);
+    auto t = timedTraces(2018);
     t[2].tx_x = 0;
     auto rec = recordWithTraces(t);
     NavigationStore s;
@@ -276,7 +276,7 @@ TEST(NavigationStore, RebuildWithoutNavigationKeepsThePreviousDistancesOfTheSame
 }
 
 TEST(NavigationStore, RefreshNamesTheFileAndReadsTheBoundingBox) {
-    auto rec = recordWithTraces(timedLine(2018), 5, 6);
+    auto rec = recordWithTraces(timedTraces(2018), 5, 6);
     NavigationStore s;
     EXPECT_TRUE(s.RefreshNav(rec, "/surveys/2018/TZI_L1.line.jp2").ok());
     EXPECT_EQ(s.input_segy_name, "TZI_L1.line");
