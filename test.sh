@@ -9,7 +9,8 @@
 # Environment: BUILD_DIR (build folder), JOBS (parallel jobs; default: the CPUs this may use),
 # ORDOVIK_WERROR=ON|OFF|AUTO (default AUTO: warnings are errors with GCC 12, the compiler of CI),
 # ORDOVIK_DEBUG_INFO=OFF (the plain build without debug information: same code and warnings,
-# about a third less compile time; CI sets it).
+# about a third less compile time; CI sets it), ORDOVIK_UNITY=ON (unity builds: a
+# whole build in much less time, slower rebuilds of one file; CI's first pass sets it).
 set -euo pipefail
 cd "$(dirname "$0")"
 sanitize=0
@@ -20,7 +21,7 @@ case "${1:-}" in
 esac
 scripts/install-deps
 JOBS=${JOBS:-$(nproc)}
-config=(-G Ninja -DORDOVIK_WERROR="${ORDOVIK_WERROR:-AUTO}")
+config=(-G Ninja -DORDOVIK_WERROR="${ORDOVIK_WERROR:-AUTO}" -DORDOVIK_UNITY="${ORDOVIK_UNITY:-OFF}")
 if [ $sanitize -eq 1 ]; then
   BUILD=${BUILD_DIR:-build-asan}
   # Each test program runs whole, once: under the sanitizers a program takes 0.2-0.8 s to start,
