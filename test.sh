@@ -10,7 +10,7 @@
 # ORDOVIK_WERROR=ON|OFF|AUTO (default AUTO: warnings are errors with GCC 12, the compiler of CI),
 # ORDOVIK_DEBUG_INFO=OFF (the plain build without debug information: same code and warnings,
 # about a third less compile time; CI sets it), ORDOVIK_UNITY=ON (unity builds: a
-# whole build in much less time, slower rebuilds of one file; CI's first pass sets it).
+# whole build in much less time, slower rebuilds of one file; CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")"
 sanitize=0
