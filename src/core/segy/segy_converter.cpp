@@ -28,8 +28,6 @@ namespace ov {
 
 namespace {
 
-using R = Result<SegyConversion>;
-
 // Removes the temporary file unless the conversion got as far as renaming it.
 class TempFile {
 public:
@@ -255,6 +253,7 @@ int defaultWaveletLevels(std::uint64_t width, std::uint64_t height) {
 Result<SegyConversion> convertSegyToOrdovik(const std::string& input, const std::string& output,
                                             const SegyConvertOptions& o,
                                             const SegyConvertProgress& progress) {
+    using R = Result<SegyConversion>;
     if (auto options = checkOptions(o); !options) return R::failure(options.error());
     std::error_code ec;
     if (fs::exists(output, ec) && fs::equivalent(input, output, ec))

@@ -21,7 +21,7 @@ namespace ov {
 
 namespace {
 
-const QString title = QStringLiteral("Export Nav Shp");
+const QString kBatchTitle = QStringLiteral("Export Nav Shp");
 
 QString lines(const QStringList& items) {
     QString text;
@@ -88,7 +88,7 @@ NavExportOutcome runExportNavShp(Form1& launcher, const QStringList& files, cons
     auto refuse = [&](const QString& text) {
         outcome.stoppedBecause = text;
         outcome.notExported = files;
-        if (!quiet) QMessageBox::warning(&launcher, title, text);
+        if (!quiet) QMessageBox::warning(&launcher, kBatchTitle, text);
         return outcome;
     };
     const char point = ValueFormat::fromEnvironment().decimalPoint();
@@ -105,9 +105,9 @@ NavExportOutcome runExportNavShp(Form1& launcher, const QStringList& files, cons
     const int skip = static_cast<int>(roundHalfEven(*skipValue));
     if (files.isEmpty()) return outcome;
 
-    QProgressDialog progress(title, QStringLiteral("Cancel"), 0, static_cast<int>(files.size()),
-                             &launcher);
-    progress.setWindowTitle(title);
+    QProgressDialog progress(kBatchTitle, QStringLiteral("Cancel"), 0,
+                             static_cast<int>(files.size()), &launcher);
+    progress.setWindowTitle(kBatchTitle);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
     progress.setValue(0);
@@ -176,8 +176,8 @@ NavExportOutcome runExportNavShp(Form1& launcher, const QStringList& files, cons
     }
     progress.close();
     if (!quiet) {
-        if (outcome.hasProblems()) QMessageBox::warning(&launcher, title, outcome.message());
-        else QMessageBox::information(&launcher, title, outcome.message());
+        if (outcome.hasProblems()) QMessageBox::warning(&launcher, kBatchTitle, outcome.message());
+        else QMessageBox::information(&launcher, kBatchTitle, outcome.message());
     }
     return outcome;
 }
