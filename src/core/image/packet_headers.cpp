@@ -276,6 +276,47 @@ std::uint64_t packetLength(const unsigned char* data, std::size_t available, Pre
     return header + body;
 }
 
+// The tile-parts of each tile, in codestream order.
+std::vector<std::vector<std::size_t>> partsByTile(const CodestreamLayout& l) {
+    std::vector<std::vector<std::size_t>> parts;
+    for (std::size_t i = 0; i < l.tileParts.size(); ++i) {
+        const std::uint32_t t = l.tileParts[i].tile;
+        if (parts.size() <= t) parts.resize(t + 1);
+        parts[t].push_back(i);
+    }
+    return parts;
+}
+
+bool subsampledByZero(const CodestreamLayout& l) {
+    return std::any_of(l.subsampling.begin(), l.subsampling.end(),
+                       [](const auto& s) { return s.first == 0 || s.second == 0; });
+}
+
+// grid[c][r]: the precincts of resolution r of component c of a tile; none when the layout
+// cannot say or the tile has too many code-blocks. Subsampling must not be 0.
+using PrecinctGrid = std::vector<std::vector<std::vector<Precinct>>>;
+std::optional<PrecinctGrid> tilePrecincts(const CodestreamLayout& l, std::uint32_t tile,
+                                          bool geometryOnly) {
+    const std::uint64_t tilesX = (l.xsiz - l.xtosiz + l.xtsiz - 1) / l.xtsiz;
+    const std::int64_t p = tile % tilesX, q = tile / tilesX;
+    const std::int64_t tx0 = std::max<std::int64_t>(l.xtosiz + p * l.xtsiz, l.xosiz);
+    const std::int64_t ty0 = std::max<std::int64_t>(l.ytosiz + q * l.ytsiz, l.yosiz);
+    const std::int64_t tx1 = std::min<std::int64_t>(l.xtosiz + (p + 1) * l.xtsiz, l.xsiz);
+    const std::int64_t ty1 = std::min<std::int64_t>(l.ytosiz + (q + 1) * l.ytsiz, l.ysiz);
+    bool ok = true;
+    std::size_t blocks = 0;
+    PrecinctGrid grid(l.subsampling.size());
+    for (std::size_t c = 0; c < l.subsampling.size() && ok; ++c) {
+        const auto [dx, dy] = l.subsampling[c];
+        const std::int64_t tcx0 = (tx0 + dx - 1) / dx, tcy0 = (ty0 + dy - 1) / dy;
+        const std::int64_t tcx1 = (tx1 + dx - 1) / dx, tcy1 = (ty1 + dy - 1) / dy;
+        for (int r = 0; r <= l.levels && ok; ++r)
+            grid[c].push_back(precinctsOf(l, tcx0, tcy0, tcx1, tcy1, r, ok, blocks, geometryOnly));
+    }
+    if (!ok) return std::nullopt;
+    return grid;
+}
+
 }  // namespace
 
 void CodestreamLayout::readPacketHeaders(const ByteSource& file) {
@@ -287,14 +328,9 @@ void CodestreamLayout::readPacketHeaders(const ByteSource& file) {
         !minimumLevels || *minimumLevels != levels || codeBlockWidth + codeBlockHeight > 12 ||
         subsampling.size() > kMostComponents)
         return;
+    if (subsampledByZero(*this)) return;
     const bool eph = (scod & 0x04) != 0;
-    const std::uint64_t tilesX = (xsiz - xtosiz + xtsiz - 1) / xtsiz;
-    std::vector<std::vector<std::size_t>> partsOfTile;
-    for (std::size_t i = 0; i < tileParts.size(); ++i) {
-        const std::uint32_t t = tileParts[i].tile;
-        if (partsOfTile.size() <= t) partsOfTile.resize(t + 1);
-        partsOfTile[t].push_back(i);
-    }
+    const auto partsOfTile = partsByTile(*this);
     for (std::uint32_t tile = 0; tile < partsOfTile.size(); ++tile) {
         const auto& parts = partsOfTile[tile];
         if (parts.empty() || std::any_of(parts.begin(), parts.end(), [&](std::size_t i) {
@@ -302,24 +338,10 @@ void CodestreamLayout::readPacketHeaders(const ByteSource& file) {
                        tileParts[i].end == 0;
             }))
             continue;
-        const std::int64_t p = tile % tilesX, q = tile / tilesX;
-        const std::int64_t tx0 = std::max<std::int64_t>(xtosiz + p * xtsiz, xosiz);
-        const std::int64_t ty0 = std::max<std::int64_t>(ytosiz + q * ytsiz, yosiz);
-        const std::int64_t tx1 = std::min<std::int64_t>(xtosiz + (p + 1) * xtsiz, xsiz);
-        const std::int64_t ty1 = std::min<std::int64_t>(ytosiz + (q + 1) * ytsiz, ysiz);
-        // grid[c][r]: the precincts of resolution r of component c
+        auto tileGrid = tilePrecincts(*this, tile, false);
+        if (!tileGrid) continue;
+        auto& grid = *tileGrid;
         bool ok = true;
-        std::size_t blocks = 0;
-        std::vector<std::vector<std::vector<Precinct>>> grid(subsampling.size());
-        for (std::size_t c = 0; c < subsampling.size() && ok; ++c) {
-            const auto [dx, dy] = subsampling[c];
-            if (dx == 0 || dy == 0) return;
-            const std::int64_t tcx0 = (tx0 + dx - 1) / dx, tcy0 = (ty0 + dy - 1) / dy;
-            const std::int64_t tcx1 = (tx1 + dx - 1) / dx, tcy1 = (ty1 + dy - 1) / dy;
-            for (int r = 0; r <= levels && ok; ++r)
-                grid[c].push_back(precinctsOf(*this, tcx0, tcy0, tcx1, tcy1, r, ok, blocks));
-        }
-        if (!ok) continue;
 
         std::vector<std::vector<std::uint32_t>> lengths(parts.size());
         std::size_t part = 0;
@@ -370,34 +392,15 @@ std::optional<std::vector<std::vector<char>>> CodestreamLayout::packetsNear(
         subsampling.empty() || subsampling.size() > kMostComponents || tileParts.empty() ||
         !minimumLevels || *minimumLevels != levels || xtsiz == 0)
         return std::nullopt;
-    const std::uint64_t tilesX = (xsiz - xtosiz + xtsiz - 1) / xtsiz;
-    std::vector<std::vector<std::size_t>> partsOfTile;
-    for (std::size_t i = 0; i < tileParts.size(); ++i) {
-        const std::uint32_t t = tileParts[i].tile;
-        if (partsOfTile.size() <= t) partsOfTile.resize(t + 1);
-        partsOfTile[t].push_back(i);
-    }
+    if (subsampledByZero(*this)) return std::nullopt;
+    const auto partsOfTile = partsByTile(*this);
     std::vector<std::vector<char>> near(tileParts.size());
     for (std::uint32_t tile = 0; tile < partsOfTile.size(); ++tile) {
         const auto& parts = partsOfTile[tile];
         if (parts.empty()) continue;
-        const std::int64_t p = tile % tilesX, q = tile / tilesX;
-        const std::int64_t tx0 = std::max<std::int64_t>(xtosiz + p * xtsiz, xosiz);
-        const std::int64_t ty0 = std::max<std::int64_t>(ytosiz + q * ytsiz, yosiz);
-        const std::int64_t tx1 = std::min<std::int64_t>(xtosiz + (p + 1) * xtsiz, xsiz);
-        const std::int64_t ty1 = std::min<std::int64_t>(ytosiz + (q + 1) * ytsiz, ysiz);
-        bool ok = true;
-        std::size_t blocks = 0;
-        std::vector<std::vector<std::vector<Precinct>>> grid(subsampling.size());
-        for (std::size_t c = 0; c < subsampling.size() && ok; ++c) {
-            const auto [dx, dy] = subsampling[c];
-            if (dx == 0 || dy == 0) return std::nullopt;
-            const std::int64_t tcx0 = (tx0 + dx - 1) / dx, tcy0 = (ty0 + dy - 1) / dy;
-            const std::int64_t tcx1 = (tx1 + dx - 1) / dx, tcy1 = (ty1 + dy - 1) / dy;
-            for (int r = 0; r <= levels && ok; ++r)
-                grid[c].push_back(precinctsOf(*this, tcx0, tcy0, tcx1, tcy1, r, ok, blocks, true));
-        }
-        if (!ok) return std::nullopt;
+        const auto tileGrid = tilePrecincts(*this, tile, true);
+        if (!tileGrid) return std::nullopt;
+        const auto& grid = *tileGrid;
         std::vector<char> flags;
         auto resolution = [&](int r) {
             for (std::size_t c = 0; c < grid.size(); ++c) {
