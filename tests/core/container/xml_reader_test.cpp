@@ -8,25 +8,22 @@
 #include "container/xml_reader.h"
 #include "model/horizon_records.h"
 #include "model/jpeg2000_segy.h"
+#include "support/xml_documents.h"
 
 namespace ov {
 namespace {
 
-const std::string head =
-    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<JPEG2000_SEGY xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">";
-
-std::string document(const std::string& body) { return head + body + "</JPEG2000_SEGY>"; }
+using test::headerRecordDocument;
 
 std::string withTraces(int count, const std::string& before = "") {
     std::string traces;
     for (int i = 0; i < count; ++i)
         traces += "<binary_trace trc_num=\"" + std::to_string(i + 1) + "\"><tx_x>" +
                   std::to_string(i * 3) + "</tx_x></binary_trace>";
-    return document("<FileInfo>" + before + "<input_file_contents><segy_contents>" + traces +
-                    "<envelope_exponent>2</envelope_exponent></segy_contents>"
-                    "</input_file_contents><scientist>after</scientist></FileInfo>");
+    return headerRecordDocument("<FileInfo>" + before + "<input_file_contents><segy_contents>" +
+                                traces +
+                                "<envelope_exponent>2</envelope_exponent></segy_contents>"
+                                "</input_file_contents><scientist>after</scientist></FileInfo>");
 }
 
 // Reads a document through a reader with the given options, fed in pieces of `piece` bytes.
@@ -61,8 +58,8 @@ TEST(XmlReader, TextsReadAsADomParserKeepingLoneWhitespaceHasAlwaysReadThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inner);
-        auto r = fromXmlDocument<JPEG2000_SEGY>(
-            document(std::string("<FileInfo><scientist>") + c.inner + "</scientist></FileInfo>"));
+        auto r = fromXmlDocument<JPEG2000_SEGY>(headerRecordDocument(
+            std::string("<FileInfo><scientist>") + c.inner + "</scientist></FileInfo>"));
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(r->FileInfo->scientist, std::optional<std::string>(c.text));
     }
@@ -103,7 +100,7 @@ TEST(XmlReader, BytesThatAreNotUtf8AreRefusedNamingTheirElement) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        const std::string doc = document(c.body);
+        const std::string doc = headerRecordDocument(c.body);
         const auto r = fromXmlDocument<JPEG2000_SEGY>(doc);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().find(c.element), 0u) << r.error();
@@ -135,9 +132,9 @@ TEST(XmlReader, DocumentTypeDeclarationsAndUndeclaredEntitiesAreRefused) {
          "the XML has a document type declaration (<!DOCTYPE>), which is not accepted"},
         {"<!DOCTYPE JPEG2000_SEGY SYSTEM \"file:///etc/passwd\"><JPEG2000_SEGY />",
          "document type declaration"},
-        {document("<FileInfo><scientist>&e;</scientist></FileInfo>"),
+        {headerRecordDocument("<FileInfo><scientist>&e;</scientist></FileInfo>"),
          "the XML is malformed: undefined entity at byte"},
-        {document("<FileInfo><scientist>&#0;</scientist></FileInfo>"),
+        {headerRecordDocument("<FileInfo><scientist>&#0;</scientist></FileInfo>"),
          "the XML is malformed: reference to invalid character number"},
     };
     for (const auto& c : cases) {
@@ -151,16 +148,17 @@ TEST(XmlReader, DocumentTypeDeclarationsAndUndeclaredEntitiesAreRefused) {
 TEST(XmlReader, AMalformedDocumentIsReportedAsSuchWhereverItsFaultLies) {
     // A bad value comes first in the document, the fault later: the fault is what is reported,
     // as a reader that parses the whole text first reports it.
-    const std::string doc = document(
+    const std::string doc = headerRecordDocument(
         "<FileInfo><input_byte_order>yes</input_byte_order>"
         "<scientist>x</scientst></FileInfo>");
     const auto r = readWith(doc, {}, 5);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().find("the XML is malformed: mismatched tag at byte "), 0u) << r.error();
     // Without the fault the value is what is reported.
-    const auto bad = readWith(document("<FileInfo><input_byte_order>yes</input_byte_order>"
-                                       "</FileInfo>"),
-                              {});
+    const auto bad =
+        readWith(headerRecordDocument("<FileInfo><input_byte_order>yes</input_byte_order>"
+                                      "</FileInfo>"),
+                 {});
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(),
               "element JPEG2000_SEGY/FileInfo/input_byte_order: \"yes\" is not a flag (true or "
@@ -169,7 +167,8 @@ TEST(XmlReader, AMalformedDocumentIsReportedAsSuchWhereverItsFaultLies) {
 
 TEST(XmlReader, WhatFollowsTheRootElementIsNotTheDocuments) {
     const auto r = fromXmlDocument<JPEG2000_SEGY>(
-        document("<FileInfo><scientist>x</scientist></FileInfo>") + std::string(7, '\0') + "<<");
+        headerRecordDocument("<FileInfo><scientist>x</scientist></FileInfo>") +
+        std::string(7, '\0') + "<<");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->FileInfo->scientist, "x");
 }
@@ -193,9 +192,10 @@ TEST(XmlReader, ADocumentBeyondItsBudgetIsRefusedBeforeItIsBuilt) {
     ASSERT_FALSE(traces.ok());
     EXPECT_EQ(traces.error().find("its records would take more than "), 0u) << traces.error();
     // A long text counts as it arrives, before it is complete.
-    const auto text = readWith(
-        document("<FileInfo><scientist>" + std::string(100000, 'x') + "</scientist></FileInfo>"),
-        o);
+    const auto text =
+        readWith(headerRecordDocument("<FileInfo><scientist>" + std::string(100000, 'x') +
+                                      "</scientist></FileInfo>"),
+                 o);
     ASSERT_FALSE(text.ok());
     EXPECT_EQ(text.error().find("its records would take more than "), 0u) << text.error();
     // An image wider than the budget allows: the trace headers get the room the budget gives,
@@ -205,8 +205,9 @@ TEST(XmlReader, ADocumentBeyondItsBudgetIsRefusedBeforeItIsBuilt) {
     JPEG2000_SEGY r;
     std::string empty;
     for (int i = 0; i < 100; ++i) empty += "<binary_trace/>";
-    const std::string many = document("<FileInfo><input_file_contents><segy_contents>" + empty +
-                                      "</segy_contents></input_file_contents></FileInfo>");
+    const std::string many =
+        headerRecordDocument("<FileInfo><input_file_contents><segy_contents>" + empty +
+                             "</segy_contents></input_file_contents></FileInfo>");
     const auto reader = xml::documentReader(r, wide);
     reader->feed(many);
     EXPECT_FALSE(reader->finish(many.size()).ok());
@@ -220,7 +221,8 @@ TEST(XmlReader, ADocumentBeyondItsBudgetIsRefusedBeforeItIsBuilt) {
     few.limits.elements = 50;
     std::string unknown;
     for (int i = 0; i < 60; ++i) unknown += "<unknown/>";
-    const auto skipped = readWith(document("<FileInfo>" + unknown + "</FileInfo>"), few);
+    const auto skipped =
+        readWith(headerRecordDocument("<FileInfo>" + unknown + "</FileInfo>"), few);
     ASSERT_FALSE(skipped.ok());
     EXPECT_EQ(skipped.error(),
               "it has more than 50 elements, more than this file can describe; it is refused "

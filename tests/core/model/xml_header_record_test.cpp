@@ -4,21 +4,18 @@
 
 #include "container/xml_codec.h"
 #include "model/jpeg2000_segy.h"
+#include "support/xml_documents.h"
 
 namespace ov {
 namespace {
 
-const std::string head =
-    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<JPEG2000_SEGY xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">";
-
-std::string document(const std::string& body) { return head + body + "</JPEG2000_SEGY>"; }
+using test::headerRecordDocument;
 
 // The document of a header record whose only content is one segy_contents element.
 std::string segyDocument(const std::string& segyContents) {
-    return document("<FileInfo><input_byte_order>false</input_byte_order><input_file_contents>" +
-                    segyContents + "</input_file_contents></FileInfo>");
+    return headerRecordDocument(
+        "<FileInfo><input_byte_order>false</input_byte_order><input_file_contents>" + segyContents +
+        "</input_file_contents></FileInfo>");
 }
 
 JPEG2000_SEGY withSegy(SegyContents s) {
@@ -137,12 +134,12 @@ TEST(HeaderRecordXml, ByteArraysOfAnyLengthComeBackUnchanged) {
 }
 
 TEST(HeaderRecordXml, FileInfoFieldsInReverseOrderReadTheSameAsInListedOrder) {
-    const std::string listed = document(
+    const std::string listed = headerRecordDocument(
         "<FileInfo><file_name>a.jp2</file_name><instrument_type>chirp</instrument_type>"
         "<URI_x0020__to_digital_file>file:///x</URI_x0020__to_digital_file>"
         "<input_byte_order>true</input_byte_order><expedition_id>E1</expedition_id>"
         "<scientist>S</scientist><transducer>T</transducer></FileInfo>");
-    const std::string reversed = document(
+    const std::string reversed = headerRecordDocument(
         "<FileInfo><transducer>T</transducer><scientist>S</scientist><expedition_id>E1</"
         "expedition_id>"
         "<input_byte_order>true</input_byte_order>"
@@ -156,7 +153,7 @@ TEST(HeaderRecordXml, FileInfoFieldsInReverseOrderReadTheSameAsInListedOrder) {
 }
 
 TEST(HeaderRecordXml, AnUnknownElementSurvivesInTheBoundingBoxButNotInFileInfo) {
-    const std::string doc = document(
+    const std::string doc = headerRecordDocument(
         "<FileInfo><bounding_box><number_of_traces>3</number_of_traces>"
         "<vendor_extra unit=\"m\">4&#13;<b>x</b></vendor_extra><second_extra /></bounding_box>"
         "<input_byte_order>false</input_byte_order><stray>1</stray></FileInfo>");
@@ -180,8 +177,8 @@ TEST(HeaderRecordXml, TheCatchAllElementIsKeptInTheFormALaterReadKeeps) {
          {"<x a=\"&#9;b&#10;\">t&#13;</x>", "<x> <y/> </x>", "<x><![CDATA[a<]]></x>",
           "<x><![CDATA[a\r]]></x>", "<x>&#32;<!-- c --> </x>"}) {
         SCOPED_TRACE(any);
-        const auto once =
-            read(document("<FileInfo><bounding_box>" + any + "</bounding_box></FileInfo>"));
+        const auto once = read(
+            headerRecordDocument("<FileInfo><bounding_box>" + any + "</bounding_box></FileInfo>"));
         const std::string written = toXmlDocument(once);
         EXPECT_EQ(toXmlDocument(read(written)), written);
         EXPECT_EQ(read(written), once);
@@ -190,8 +187,9 @@ TEST(HeaderRecordXml, TheCatchAllElementIsKeptInTheFormALaterReadKeeps) {
 
 TEST(HeaderRecordXml, MaximumTraceTimeIsFoundOnlyUnderItsEscapedNameWithTheTrailingBlank) {
     auto withName = [](const std::string& name) {
-        return document("<FileInfo><bounding_box><" + name + ">250</" + name +
-                        "></bounding_box><input_byte_order>false</input_byte_order></FileInfo>");
+        return headerRecordDocument(
+            "<FileInfo><bounding_box><" + name + ">250</" + name +
+            "></bounding_box><input_byte_order>false</input_byte_order></FileInfo>");
     };
     EXPECT_EQ(
         read(withName("maximum_trace_time_x0020_")).FileInfo->bounding_box->maximum_trace_time,
@@ -283,19 +281,22 @@ TEST(HeaderRecordXml, BadValuesAndForeignRootsAreRefusedWithAMessage) {
          "unsigned 16-bit"},
         {segyDocument("<segy_contents><envelope_exponent>1,5</envelope_exponent></segy_contents>"),
          "envelope_exponent"},
-        {document("<FileInfo><input_byte_order>yes</input_byte_order></FileInfo>"), "flag"},
-        {document("<FileInfo><bounding_box><start_x0020_time>2020-02-30T00:00:00</start_x0020_time>"
-                  "</bounding_box></FileInfo>"),
+        {headerRecordDocument("<FileInfo><input_byte_order>yes</input_byte_order></FileInfo>"),
+         "flag"},
+        {headerRecordDocument(
+             "<FileInfo><bounding_box><start_x0020_time>2020-02-30T00:00:00</start_x0020_time>"
+             "</bounding_box></FileInfo>"),
          "date-time"},
-        {document("<FileInfo><jpeg2000_compression_parameters><number_of_significant_bits_in_input_"
-                  "stream>"
-                  "256</number_of_significant_bits_in_input_stream></"
-                  "jpeg2000_compression_parameters></FileInfo>"),
+        {headerRecordDocument(
+             "<FileInfo><jpeg2000_compression_parameters><number_of_significant_bits_in_input_"
+             "stream>"
+             "256</number_of_significant_bits_in_input_stream></"
+             "jpeg2000_compression_parameters></FileInfo>"),
          "unsigned 8-bit"},
         {segyDocument("<segy_contents><binary_trace><trace_data>AB$=</trace_data></binary_trace></"
                       "segy_contents>"),
          "base64"},
-        {document("<FileInfo>"), "malformed"},
+        {headerRecordDocument("<FileInfo>"), "malformed"},
         {"", "no element found"},
         {"<?xml version=\"1.0\"?><horizon_x0020_top_x0020_level />", "not <JPEG2000_SEGY>"},
         {"<JPEG2000_SEGY xmlns=\"urn:other\" />", "namespace \"urn:other\""},
@@ -324,9 +325,9 @@ TEST(HeaderRecordXml, ADocumentWithoutByteOrderMarkOrDeclarationReadsTheSame) {
 }
 
 TEST(HeaderRecordXml, ASingleValuedElementKeepsItsFirstOccurrence) {
-    const auto r =
-        read(document("<FileInfo><scientist>first</scientist><scientist>second</scientist>"
-                      "<input_byte_order>false</input_byte_order></FileInfo>"));
+    const auto r = read(
+        headerRecordDocument("<FileInfo><scientist>first</scientist><scientist>second</scientist>"
+                             "<input_byte_order>false</input_byte_order></FileInfo>"));
     EXPECT_EQ(r.FileInfo->scientist, "first");
 }
 
