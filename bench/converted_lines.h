@@ -15,6 +15,7 @@
 #include "common/bytes.h"
 #include "segy/segy_converter.h"
 #include "support/segy_builder.h"
+#include "synthetic_section.h"
 
 namespace ov::bench {
 
@@ -31,18 +32,7 @@ struct ConvertedLine {
 };
 
 inline double convertedLineAmplitude(int t, int s) {
-    std::uint32_t h =
-        static_cast<std::uint32_t>(t) * 2654435761u ^ static_cast<std::uint32_t>(s) * 2246822519u;
-    h ^= h >> 15, h *= 2246822519u, h ^= h >> 13;
-    const double noise = (h & 0xFFFF) / 65536.0 - 0.5;
-    const double floor = 400 + 60 * std::sin(t * 0.0007);
-    double v = 0;
-    if (s > floor) {
-        const double depth = s - floor;
-        v = 9000 * std::exp(-depth / 700) *
-            std::sin(depth * 0.21 + 3 * std::sin(t * 0.002 + depth * 0.004));
-    }
-    return v + 700 * noise;
+    return syntheticAmplitude(t, s, 400, 60, 700);
 }
 
 // Copies `from` up to the end of its codestream box (jp2c) into `to`.

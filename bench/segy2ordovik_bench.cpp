@@ -22,6 +22,7 @@
 #include "bench_process.h"
 #include "segy/segy_converter.h"
 #include "support/segy_builder.h"
+#include "synthetic_section.h"
 
 namespace fs = std::filesystem;
 using ov::bench::Child;
@@ -34,22 +35,9 @@ std::string benchDir() {
     return d ? d : "/tmp/ordovik-bench";
 }
 
-// A section with layered reflectors, a sea floor and noise: about as hard to code as a real
-// sub-bottom line (pure patterns would flatter both coders).
-double amplitude(int t, int s) {
-    std::uint32_t h =
-        static_cast<std::uint32_t>(t) * 2654435761u ^ static_cast<std::uint32_t>(s) * 2246822519u;
-    h ^= h >> 15, h *= 2246822519u, h ^= h >> 13;
-    const double noise = (h & 0xFFFF) / 65536.0 - 0.5;
-    const double floor = 600 + 80 * std::sin(t * 0.0007);
-    double v = 0;
-    if (s > floor) {
-        const double depth = s - floor;
-        v = 9000 * std::exp(-depth / 900) *
-            std::sin(depth * 0.21 + 3 * std::sin(t * 0.002 + depth * 0.004));
-    }
-    return v + 700 * noise;
-}
+// The converter's own benchmark line: its sea floor deeper and its reflections longer than the
+// converted lines of the other benchmarks.
+double amplitude(int t, int s) { return ov::bench::syntheticAmplitude(t, s, 600, 80, 900); }
 
 }  // namespace
 
