@@ -5,12 +5,15 @@
 #include <malloc.h>
 #include <openjpeg.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -39,6 +42,26 @@ void keepFreedMemory() {
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     });
+}
+
+// A thread that decodes parts of a window takes its memory from a malloc arena of its own,
+// which glibc grows a page at a time (a system call each, thousands per decode, that hold up
+// the other threads' page faults), and fills with 4 KiB pages, one fault each. Grown once by
+// this much, marked for transparent huge pages where the kernel offers them on request, and
+// given back to the arena (the memory of one tile's part: its compressed data, its samples at
+// every resolution, its coding structures), the arena serves the decode without either.
+// Pages not touched cost no memory.
+constexpr std::size_t kWorkerHeapBytes = std::size_t(24) << 20;
+
+void prepareThreadHeap() {
+    void* p = std::malloc(kWorkerHeapBytes);
+    if (!p) return;
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + kWorkerHeapBytes) & ~(huge - 1);
+    // Advice only: without transparent huge pages it changes nothing.
+    if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    std::free(p);
 }
 
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) {
@@ -156,8 +179,10 @@ Status openSession(Session& s, const std::string& name, int threads) {
     s.threads = threads;
     if (threads > 1) opj_codec_set_threads(s.codec.get(), threads);
 
-    // A 64 KiB buffer: the default 1 MiB one re-reads after every skipped tile.
-    s.stream.reset(opj_stream_create(64 * 1024, OPJ_TRUE));
+    // A 4 KiB buffer: OpenJPEG fills its whole buffer to read the SOT marker after each tile it
+    // skips (a decode of one tile of a line of 400 tiles read 25 MiB with 64 KiB), and reads the
+    // data of a tile-part straight into its own memory whatever the buffer.
+    s.stream.reset(opj_stream_create(4 * 1024, OPJ_TRUE));
     if (!s.stream) return fail("out of memory");
     opj_stream_set_user_data(s.stream.get(), &s.source, nullptr);
     opj_stream_set_user_data_length(s.stream.get(), s.source.size);
@@ -427,31 +452,112 @@ struct Jp2Reader::Impl {
     }
 
     // Tiles decode independently of each other, but OpenJPEG decodes one tile after the other
-    // and shares only each tile's code-blocks among its threads: a window across several
-    // columns of tiles decodes faster as strips of whole tile columns, each by a codec of its
-    // own on a thread of its own. The samples are the same. As many strips as threads and
-    // columns allow, and the memory limit for the coding structures of a tile per strip.
-    int stripsFor(const Jp2Info& i, const Area& a, int threads, std::uint64_t samples,
-                  std::uint64_t maxBytes) {
-        const CodestreamLayout* l = i.tilesX > 1 ? codestreamLayout() : nullptr;
-        if (!l || threads <= 1 || readEverything || l->xtsiz == 0) return 1;
-        const std::int64_t first = (a.x0 - l->xtosiz) / l->xtsiz;
-        const std::int64_t lastColumn = (a.x1 - 1 - l->xtosiz) / l->xtsiz;
-        std::int64_t strips = std::min<std::int64_t>(threads, lastColumn - first + 1);
-        while (strips > 1 &&
-               samples * 8 + static_cast<std::uint64_t>(strips) * codingBytes > maxBytes)
-            --strips;
-        return static_cast<int>(std::max<std::int64_t>(strips, 1));
+    // and shares only each tile's code-blocks among its threads, which wait for each other at
+    // every tile: a window across several tiles decodes faster as parts, one tile's share of the
+    // window each, taken by threads with a codec of their own. The parts a window cuts from its
+    // tiles differ much in size (a 1920-sample window over tiles of 1024 cuts 352, 1024 and 544
+    // samples from three columns), so the threads take the largest parts first, each the next
+    // one left as it is free, and no thread waits while another works through a column. The
+    // samples are the same. As many threads as parts and the memory limit for the coding
+    // structures of a tile per thread allow.
+    struct Part {
+        Area area;
+        Jp2Region want;
+        std::int64_t tileX = 0, tileY = 0;  // its tile's origin on the canvas
+        std::int64_t samples() const { return std::int64_t{want.width} * want.height; }
+    };
+
+    std::vector<Part> tileParts(const Jp2Info& i, const Area& a, int discard, int threads) {
+        std::vector<Part> parts;
+        const CodestreamLayout* l = i.tilesX * i.tilesY > 1 ? codestreamLayout() : nullptr;
+        if (!l || readEverything || l->xtsiz == 0 || l->ytsiz == 0) return parts;
+        auto region = [&](const Area& part) {
+            return Jp2Adapter::restrictedRegion(
+                i,
+                {static_cast<std::int32_t>(part.x0), static_cast<std::int32_t>(part.y0),
+                 static_cast<std::int32_t>(part.x1 - part.x0),
+                 static_cast<std::int32_t>(part.y1 - part.y0)},
+                discard);
+        };
+        const std::int64_t tx0 = (a.x0 - l->xtosiz) / l->xtsiz;
+        const std::int64_t tx1 = (a.x1 - 1 - l->xtosiz) / l->xtsiz;
+        const std::int64_t ty0 = (a.y0 - l->ytosiz) / l->ytsiz;
+        const std::int64_t ty1 = (a.y1 - 1 - l->ytosiz) / l->ytsiz;
+        if ((tx1 - tx0 + 1) * (ty1 - ty0 + 1) < 2) return parts;
+        std::int64_t total = 0;
+        for (std::int64_t ty = ty0; ty <= ty1; ++ty)
+            for (std::int64_t tx = tx0; tx <= tx1; ++tx) {
+                const std::int64_t x = l->xtosiz + tx * l->xtsiz, y = l->ytosiz + ty * l->ytsiz;
+                const Area part{std::max(a.x0, x), std::max(a.y0, y),
+                                std::min(a.x1, x + l->xtsiz), std::min(a.y1, y + l->ytsiz)};
+                const Jp2Region want = region(part);
+                if (want.empty()) continue;
+                parts.push_back({part, want, std::max<std::int64_t>(x, l->xosiz),
+                                 std::max<std::int64_t>(y, l->yosiz)});
+                total += parts.back().samples();
+            }
+        // A part much larger than a thread's share keeps the other threads waiting at the end
+        // (a 1920 x 1080 window over tiles of 1024 cuts parts from 0.16 to 0.64 million
+        // samples): it is cut into pieces along its longer side, at multiples of 128 samples
+        // of the decoded resolution from its tile's origin where they fall (the code-blocks of
+        // the finest bands), so that pieces share few code-blocks. Only where component 0 lies
+        // on the canvas's own grid.
+        const bool plainGrid =
+            i.component.width == i.canvas.width && i.component.height == i.canvas.height;
+        if (threads > 1 && plainGrid) {
+            const std::int64_t share = (total + threads - 1) / threads;
+            std::vector<Part> cut;
+            for (const Part& p : parts) {
+                const std::int64_t k = std::min<std::int64_t>((p.samples() + share - 1) / share,
+                                                              threads);
+                if (k < 2) {
+                    cut.push_back(p);
+                    continue;
+                }
+                const bool acrossX = p.want.width >= p.want.height;
+                const std::int64_t from = acrossX ? p.want.x : p.want.y;
+                const std::int64_t to = from + (acrossX ? p.want.width : p.want.height);
+                const std::int64_t origin = ceilDivPow2(acrossX ? p.tileX : p.tileY, discard);
+                std::int64_t previous = from;
+                for (std::int64_t j = 1; j <= k; ++j) {
+                    std::int64_t b = to;
+                    if (j < k) {
+                        b = from + (to - from) * j / k;
+                        const std::int64_t aligned = origin + (b - origin + 64) / 128 * 128;
+                        if (aligned > previous && aligned < to) b = aligned;
+                    }
+                    if (b <= previous) continue;
+                    Part q = p;
+                    std::int64_t& lo = acrossX ? q.area.x0 : q.area.y0;
+                    std::int64_t& hi = acrossX ? q.area.x1 : q.area.y1;
+                    if (previous > from) lo = previous << discard;
+                    if (b < to) hi = b << discard;
+                    q.want = region(q.area);
+                    if (!q.want.empty()) cut.push_back(q);
+                    previous = b;
+                }
+            }
+            parts = std::move(cut);
+        }
+        std::stable_sort(parts.begin(), parts.end(),
+                         [](const Part& p, const Part& q) { return p.samples() > q.samples(); });
+        return parts;
     }
 
-    Result<Jp2Region> decodeInStrips(const Jp2Info& i, const Area& a, const Jp2Region& want,
-                                     int discard, int threads, int strips, const Sink& sink) {
-        const CodestreamLayout& l = *codestreamLayout();
-        // Made here, once: the strips share them.
+    int workersFor(std::size_t parts, int threads, std::uint64_t samples, std::uint64_t maxBytes) {
+        std::int64_t workers = std::min<std::int64_t>(threads, static_cast<std::int64_t>(parts));
+        while (workers > 1 &&
+               samples * 8 + static_cast<std::uint64_t>(workers) * codingBytes > maxBytes)
+            --workers;
+        return static_cast<int>(std::max<std::int64_t>(workers, 1));
+    }
+
+    Result<Jp2Region> decodeInParts(const Jp2Info& i, const Area& a, const Jp2Region& want,
+                                    int discard, int threads, const std::vector<Part>& parts,
+                                    int workers, const Sink& sink) {
+        // Made here, once: the parts share them.
         const ReducedStream* stream = windowStream(discard, a);
         if (!stream) stream = reducedStream(discard);
-        const std::int64_t first = (a.x0 - l.xtosiz) / l.xtsiz;
-        const std::int64_t columns = (a.x1 - 1 - l.xtosiz) / l.xtsiz - first + 1;
         std::vector<std::int32_t> samples;
         try {
             samples.resize(static_cast<std::size_t>(want.width) * want.height);
@@ -459,61 +565,61 @@ struct Jp2Reader::Impl {
             return Result<Jp2Region>::failure("cannot decode " + name +
                                               ": out of memory for the window");
         }
-        std::vector<std::string> errors(static_cast<std::size_t>(strips));
-        std::vector<std::uint64_t> bytes(static_cast<std::size_t>(strips), 0);
-        std::vector<char> partReduced(static_cast<std::size_t>(strips), 0),
-            partDropped = partReduced;
-        auto work = [&](int k) {
-            const std::int64_t c0 = first + columns * k / strips;
-            const std::int64_t c1 = first + columns * (k + 1) / strips;
-            const Area part{std::max<std::int64_t>(a.x0, l.xtosiz + c0 * l.xtsiz), a.y0,
-                            std::min<std::int64_t>(a.x1, l.xtosiz + c1 * l.xtsiz), a.y1};
-            const Jp2Region partWant = Jp2Adapter::restrictedRegion(
-                i,
-                {static_cast<std::int32_t>(part.x0), static_cast<std::int32_t>(part.y0),
-                 static_cast<std::int32_t>(part.x1 - part.x0),
-                 static_cast<std::int32_t>(part.y1 - part.y0)},
-                discard);
-            if (partWant.empty()) return;
-            auto s = newSession(discard, std::max(1, threads / strips), stream);
-            if (!s) {
-                errors[k] = s.error();
-                return;
+        std::vector<std::string> errors(parts.size());
+        std::vector<std::uint64_t> bytes(parts.size(), 0);
+        std::vector<char> partReduced(parts.size(), 0), partDropped = partReduced;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        const int codecThreads = std::max(1, threads / workers);
+        auto work = [&] {
+            prepareThreadHeap();
+            for (std::size_t k; !failed && (k = next++) < parts.size();) {
+                const Part& part = parts[k];
+                auto s = newSession(discard, codecThreads, stream);
+                if (!s) {
+                    errors[k] = s.error();
+                    failed = true;
+                    return;
+                }
+                Session& session = **s;
+                partReduced[k] = session.source.reduced != nullptr;
+                partDropped[k] =
+                    session.source.reduced && session.source.reduced->droppedLevels() > 0;
+                auto decoded = decodeArea(session, part.area, part.want, true);
+                bytes[k] = session.source.bytesRead;
+                if (!decoded) {
+                    errors[k] = decoded.error();
+                    failed = true;
+                    return;
+                }
+                const OPJ_INT32* from = session.image->comps[0].data;
+                const Jp2Region& w = part.want;
+                for (std::int32_t y = 0; y < w.height; ++y)
+                    std::copy(from + static_cast<std::size_t>(y) * w.width,
+                              from + static_cast<std::size_t>(y + 1) * w.width,
+                              samples.begin() +
+                                  static_cast<std::ptrdiff_t>(
+                                      static_cast<std::size_t>(y + w.y - want.y) * want.width +
+                                      static_cast<std::size_t>(w.x - want.x)));
             }
-            Session& session = **s;
-            partReduced[k] = session.source.reduced != nullptr;
-            partDropped[k] = session.source.reduced && session.source.reduced->droppedLevels() > 0;
-            auto decoded = decodeArea(session, part, partWant, true);
-            bytes[k] = session.source.bytesRead;
-            if (!decoded) {
-                errors[k] = decoded.error();
-                return;
-            }
-            const OPJ_INT32* from = session.image->comps[0].data;
-            const std::size_t offset = static_cast<std::size_t>(partWant.x - want.x);
-            for (std::int32_t y = 0; y < partWant.height; ++y)
-                std::copy(from + static_cast<std::size_t>(y) * partWant.width,
-                          from + static_cast<std::size_t>(y + 1) * partWant.width,
-                          samples.begin() + static_cast<std::ptrdiff_t>(
-                                                static_cast<std::size_t>(y) * want.width + offset));
         };
         {
             std::vector<std::thread> running;
             try {
-                for (int k = 1; k < strips; ++k) running.emplace_back(work, k);
+                for (int k = 1; k < workers; ++k) running.emplace_back(work);
             } catch (const std::system_error&) {
-                // No more threads to be had: the strips not started run on this one.
-                for (int k = static_cast<int>(running.size()) + 1; k < strips; ++k) work(k);
+                // No more threads to be had: those running and this one take all the parts.
             }
-            work(0);
+            work();
             for (auto& t : running) t.join();
         }
         last.threads = threads;
-        last.strips = strips;
+        last.parts = static_cast<int>(parts.size());
+        last.workers = workers;
         last.reducedStream = partReduced[0] != 0;
         last.precinctsLeftOut = windowed && stream == &*windowed;
         last.levelsDropped = partDropped[0] != 0;
-        for (int k = 0; k < strips; ++k) {
+        for (std::size_t k = 0; k < parts.size(); ++k) {
             last.bytesRead += bytes[k];
             if (!errors[k].empty()) return Result<Jp2Region>::failure(errors[k]);
         }
@@ -560,11 +666,14 @@ struct Jp2Reader::Impl {
                         std::min<std::int64_t>(std::int64_t{region.y} + region.height,
                                                std::int64_t{canvas.y} + canvas.height)};
         const int threads = threadsFor(*i, region, discard, requestedThreads);
-        // Strips pay where the window is large, whatever its tiles' size.
+        // Parts pay where the window is large, whatever its tiles' size.
         const int most = requestedThreads > 0 ? requestedThreads : Jp2Adapter::defaultThreads();
-        const int strips =
-            samples >= samplesPerTileForThreads ? stripsFor(*i, area, most, samples, maxBytes) : 1;
-        if (strips > 1) return decodeInStrips(*i, area, want, discard, threads, strips, sink);
+        if (most > 1 && samples >= samplesPerTileForThreads) {
+            const std::vector<Part> parts = tileParts(*i, area, discard, most);
+            const int workers = workersFor(parts.size(), most, samples, maxBytes);
+            if (workers > 1)
+                return decodeInParts(*i, area, want, discard, threads, parts, workers, sink);
+        }
         const bool singleTile = i->tilesX * i->tilesY == 1;
         std::unique_ptr<Session> s;
         if (kept && kept->discard == discard && kept->threads == threads &&

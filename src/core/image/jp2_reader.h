@@ -47,7 +47,8 @@ public:
         bool levelsDropped = false;   // ... and coded as an image without them
         bool reusedCodestream = false;
         int threads = 0;
-        int strips = 1;                 // columns of tiles decoded side by side
+        int parts = 1;    // pieces of one tile each decoded by codecs of their own
+        int workers = 1;  // threads that took those pieces, each with its codec
         bool precinctsLeftOut = false;  // precincts away from the window left out
     };
     const LastDecode& lastDecode() const;

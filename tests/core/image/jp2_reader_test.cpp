@@ -167,9 +167,9 @@ TEST(Jp2Reader, TilePartsPerResolutionAndOtherOrdersAreReadLessToo) {
     }
 }
 
-// A window across several columns of tiles, decoded with threads, is decoded as strips of
-// tile columns side by side: the samples are those of one decode of the whole window.
-TEST(Jp2Reader, AWindowAcrossColumnsOfTilesDecodesInStripsToTheSameSamples) {
+// A window across several tiles, decoded with threads, is decoded as parts of one tile each
+// side by side: the samples are those of one decode of the whole window.
+TEST(Jp2Reader, AWindowAcrossTilesDecodesInPartsToTheSameSamples) {
     auto lossless = section(1024, 256);
     lossless.tileWidth = lossless.tileHeight = 128;
     lossless.levels = 3;
@@ -179,26 +179,37 @@ TEST(Jp2Reader, AWindowAcrossColumnsOfTilesDecodesInStripsToTheSameSamples) {
     lossy.plt = false;
     lossy.tileWidth = 96;  // columns that end off the reduced grid
     lossy.tileHeight = 80;
+    auto wide = lossy;  // parts larger than a thread's share, cut in pieces across x and y
+    wide.tileWidth = 512;
+    wide.tileHeight = 256;
     for (const auto& [name, p] :
-         {std::pair{"strips-lossless", lossless}, {"strips-lossy", lossy}}) {
+         {std::pair{"parts-lossless", lossless}, {"parts-lossy", lossy}, {"parts-wide", wide}}) {
         SCOPED_TRACE(name);
         const std::string path = write(name, p);
         OpenFile f(path);
-        Jp2Reader strips(f.fd(), path), whole(f.fd(), path);
+        Jp2Reader parts(f.fd(), path), whole(f.fd(), path);
         whole.setReadEverything(true);
-        const Jp2Region regions[] = {{0, 0, 1024, 256}, {200, 30, 613, 211}, {900, 0, 124, 256}};
+        const Jp2Region regions[] = {{0, 0, 1024, 256},
+                                     {200, 30, 613, 211},
+                                     {300, 20, 600, 230},
+                                     {900, 0, 124, 256}};
         for (int d = 0; d <= 1; ++d)
             for (const auto& region : regions) {
                 SCOPED_TRACE(::testing::Message() << "level " << d << " x " << region.x);
                 std::vector<std::int32_t> a, b;
-                auto got = strips.decodeSamples(region, d, a, 1 << 30, 4);
+                auto got = parts.decodeSamples(region, d, a, 1 << 30, 4);
                 ASSERT_TRUE(got.ok()) << got.error();
                 ASSERT_TRUE(whole.decodeSamples(region, d, b, 1 << 30, 4).ok());
                 EXPECT_EQ(a, b);
-                EXPECT_EQ(whole.lastDecode().strips, 1);
-                const bool columns =
+                EXPECT_EQ(whole.lastDecode().parts, 1);
+                const bool inParts =
                     region.x != 900 && (region.width >> d) * (region.height >> d) >= 65536;
-                EXPECT_EQ(strips.lastDecode().strips > 1, columns);
+                EXPECT_EQ(parts.lastDecode().workers > 1, inParts);
+                EXPECT_EQ(parts.lastDecode().parts > 1, inParts);
+                // Two tiles at most, each cut in pieces.
+                if (inParts && p.tileWidth == 512) {
+                    EXPECT_GT(parts.lastDecode().parts, 2);
+                }
             }
     }
 }
