@@ -31,37 +31,38 @@ namespace ov {
 
 namespace {
 
+// Every fresh 4 KiB page of a decode costs a page fault, and a thread's malloc arena grows a
+// page at a time (a system call each, thousands per decode, that hold up the other threads'
+// page faults); on a virtual machine a fault costs several microseconds, so that zeroing the
+// 8 MiB of a 1920 x 1080 window took longer than decoding a tile. A heap grown once by this
+// much, marked for transparent huge pages where the kernel offers them on request, and given
+// back to its arena serves a decode without either. Pages never touched cost no memory.
+constexpr std::size_t kMainHeapBytes = std::size_t(64) << 20;    // the window's buffers
+constexpr std::size_t kWorkerHeapBytes = std::size_t(24) << 20;  // one tile's part of it
+
+void prepareHeap(std::size_t bytes) {
+    void* p = std::malloc(bytes);
+    if (!p) return;
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(huge - 1);
+    // Advice only: without transparent huge pages it changes nothing.
+    if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    std::free(p);
+}
+
 // Freed decode buffers are kept in the heap instead of being returned to the system: every
 // decode allocates the compressed data of each tile it touches and its samples again, and
 // fresh pages from the system cost more than the decode itself. Large blocks therefore come
 // from the heap, not from mmap, and up to 1 GiB of freed heap is kept for the next decode
-// (process-wide; set once).
+// (process-wide; set once, with the heap of the thread that decodes first grown for it).
 void keepFreedMemory() {
     static std::once_flag once;
     std::call_once(once, [] {
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+        prepareHeap(kMainHeapBytes);
     });
-}
-
-// A thread that decodes parts of a window takes its memory from a malloc arena of its own,
-// which glibc grows a page at a time (a system call each, thousands per decode, that hold up
-// the other threads' page faults), and fills with 4 KiB pages, one fault each. Grown once by
-// this much, marked for transparent huge pages where the kernel offers them on request, and
-// given back to the arena (the memory of one tile's part: its compressed data, its samples at
-// every resolution, its coding structures), the arena serves the decode without either.
-// Pages not touched cost no memory.
-constexpr std::size_t kWorkerHeapBytes = std::size_t(24) << 20;
-
-void prepareThreadHeap() {
-    void* p = std::malloc(kWorkerHeapBytes);
-    if (!p) return;
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + kWorkerHeapBytes) & ~(huge - 1);
-    // Advice only: without transparent huge pages it changes nothing.
-    if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    std::free(p);
 }
 
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) {
@@ -572,7 +573,7 @@ struct Jp2Reader::Impl {
         std::atomic<bool> failed{false};
         const int codecThreads = std::max(1, threads / workers);
         auto work = [&] {
-            prepareThreadHeap();
+            prepareHeap(kWorkerHeapBytes);
             for (std::size_t k; !failed && (k = next++) < parts.size();) {
                 const Part& part = parts[k];
                 auto s = newSession(discard, codecThreads, stream);
