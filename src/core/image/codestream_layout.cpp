@@ -11,8 +11,32 @@
 
 namespace ov {
 
+ByteSource ByteSource::readingAhead(std::size_t bytes) const {
+    ByteSource copy(fd_, size_);
+    copy.ahead_ = std::make_shared<Ahead>();
+    copy.ahead_->capacity = bytes;
+    return copy;
+}
+
 bool ByteSource::read(std::uint64_t at, void* out, std::size_t n) const {
     if (at > size_ || n > size_ - at) return false;
+    if (!ahead_ || n > ahead_->capacity / 2) return readFile(at, out, n);
+    Ahead& a = *ahead_;
+    if (at < a.at || at + n > a.at + a.bytes.size()) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(a.capacity, size_ - at));
+        a.bytes.resize(want);
+        if (!readFile(at, a.bytes.data(), want)) {
+            a.bytes.clear();
+            return false;
+        }
+        a.at = at;
+    }
+    std::memcpy(out, a.bytes.data() + (at - a.at), n);
+    return true;
+}
+
+bool ByteSource::readFile(std::uint64_t at, void* out, std::size_t n) const {
     auto* p = static_cast<char*>(out);
     while (n > 0) {
         const ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(at));
@@ -108,7 +132,10 @@ bool readPacketLengths(const ByteSource& r, std::uint64_t at, std::uint32_t len,
 
 }  // namespace
 
-std::optional<CodestreamLayout> CodestreamLayout::read(const ByteSource& r) {
+std::optional<CodestreamLayout> CodestreamLayout::read(const ByteSource& file) {
+    // Marker segments are a few bytes each, and a tile-part's header lies within its first
+    // few hundred: a read of the file per tile-part rather than one per field.
+    const ByteSource r = file.readingAhead(4096);
     const auto box = codestreamBox(r);
     if (!box) return std::nullopt;
     CodestreamLayout l;
@@ -381,10 +408,11 @@ std::optional<std::vector<std::pair<std::uint64_t, std::string>>> headerWithoutL
 
 std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int discard,
                                                  const ByteSource& file,
-                                                 const std::vector<std::vector<char>>* near) {
+                                                 const std::vector<std::vector<char>>* near,
+                                                 const TileBlock* block) {
     const std::uint64_t fileSize = file.size();
     const bool resolutionFirst = l.order == 1 || l.order == 2 || (l.order == 0 && l.layers == 1);
-    if ((discard <= 0 && !near) || discard < 0 || discard > l.levels || !l.plainMainHeader ||
+    if ((discard <= 0 && !near && !block) || discard < 0 || discard > l.levels || !l.plainMainHeader ||
         (l.scod & 0x02) || (near && near->size() != l.tileParts.size()) || !resolutionFirst ||
         l.layers == 0 || l.subsampling.empty() || l.tileParts.empty())
         return std::nullopt;
@@ -401,9 +429,16 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
         std::uint64_t packets = 0, kept = 0, listed = 0;
         int nextPart = 0, keptParts = 0;
     };
+    auto inBlock = [&](std::uint32_t tile) {
+        if (!block) return true;
+        const std::uint64_t x = tile % tilesX, y = tile / tilesX;
+        return x >= block->x0 && x < block->x1 && y >= block->y0 && y < block->y1;
+    };
     std::map<std::uint32_t, Tile> tiles;
     for (const auto& part : l.tileParts) {
-        if (!part.plainHeader || part.end == 0 || part.tile >= tilesX * tilesY) return std::nullopt;
+        if (part.tile >= tilesX * tilesY) return std::nullopt;
+        if (!inBlock(part.tile)) continue;
+        if (!part.plainHeader || part.end == 0) return std::nullopt;
         std::uint64_t bytes = 0;
         for (auto n : part.packets) bytes += n;
         if (bytes != part.end - part.data) return std::nullopt;
@@ -426,6 +461,7 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
         if (t.listed < t.kept) ++t.keptParts;
         t.listed += part.packets.size();
     }
+    if (tiles.empty()) return std::nullopt;
     for (const auto& [index, t] : tiles)
         if (t.listed != t.packets || t.packets == 0 || t.keptParts == 0) return std::nullopt;
 
@@ -451,6 +487,7 @@ std::optional<ReducedStream> ReducedStream::make(const CodestreamLayout& l, int 
     for (auto& [index, t] : tiles) t.listed = 0, t.nextPart = 0;
     for (std::size_t partIndex = 0; partIndex < l.tileParts.size(); ++partIndex) {
         const auto& part = l.tileParts[partIndex];
+        if (!inBlock(part.tile)) continue;
         Tile& t = tiles[part.tile];
         if (t.nextPart++ >= t.keptParts) continue;  // only packets left out
         const bool last = t.nextPart == t.keptParts;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,9 @@ namespace ov {
 class ByteSource {
 public:
     ByteSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    // A copy that reads `bytes` at a time and answers small reads from them: for one thread
+    // walking many small fields (marker segments), a read of the file each.
+    ByteSource readingAhead(std::size_t bytes) const;
     [[nodiscard]] bool read(std::uint64_t at, void* out, std::size_t n) const;
     [[nodiscard]] bool u16(std::uint64_t at, std::uint32_t& v) const;
     [[nodiscard]] bool u32(std::uint64_t at, std::uint32_t& v) const;
@@ -18,8 +22,15 @@ public:
     int fd() const { return fd_; }
 
 private:
+    struct Ahead {
+        std::uint64_t at = 0;
+        std::size_t capacity = 0;
+        std::vector<unsigned char> bytes;  // the file's bytes from `at`
+    };
+    bool readFile(std::uint64_t at, void* out, std::size_t n) const;
     int fd_;
     std::uint64_t size_;
+    std::shared_ptr<Ahead> ahead_;  // a copy's own: not shared between threads
 };
 
 // The structure of a JP2 file's codestream as far as reading less of it needs: where the main
@@ -106,11 +117,20 @@ struct CodestreamLayout {
 // the same quantisation, the same inverse transform up to that resolution.
 class ReducedStream {
 public:
+    // Tiles [x0, x1) x [y0, y1) of the tile grid.
+    struct TileBlock {
+        std::uint64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+
     // With `near` (CodestreamLayout::packetsNear), the packets of precincts away from a window
-    // are left out too (each replaced by an empty packet), at any level.
+    // are left out too (each replaced by an empty packet), at any level. With `block`, the
+    // tile-parts of every other tile are left out altogether, at any level: a stream for a
+    // decode within those tiles, which OpenJPEG then reads without skipping its way through
+    // the tiles before them.
     static std::optional<ReducedStream> make(const CodestreamLayout& layout, int discard,
                                              const ByteSource& file,
-                                             const std::vector<std::vector<char>>* near = nullptr);
+                                             const std::vector<std::vector<char>>* near = nullptr,
+                                             const TileBlock* block = nullptr);
 
     std::uint64_t size() const { return size_; }
     // The levels the stream itself leaves out (0: a JP2 file to decode with them discarded).

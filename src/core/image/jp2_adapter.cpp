@@ -355,19 +355,27 @@ struct Jp2Reader::Impl {
         return layout ? &*layout : nullptr;
     }
 
+    // Per tile-part, the packets of the precincts near a window: for files with precincts, and
+    // none where it would leave nothing out.
+    std::optional<std::vector<std::vector<char>>> precinctsNear(const Area& a) {
+        if (readEverything) return std::nullopt;
+        const CodestreamLayout* l = layoutWithPackets();
+        if (!l || !(l->scod & 0x01)) return std::nullopt;
+        auto near = l->packetsNear(a.x0, a.y0, a.x1, a.y1, kWindowMargin);
+        if (!near || std::all_of(near->begin(), near->end(), [](const std::vector<char>& part) {
+                return std::all_of(part.begin(), part.end(), [](char c) { return c != 0; });
+            }))
+            return std::nullopt;
+        return near;
+    }
+
     // A stream with only the packets of the precincts a window needs (and of the levels kept),
     // for files with precincts; none where it would leave nothing out. Made for each decode.
     const ReducedStream* windowStream(int discard, const Area& a) {
         windowed.reset();
-        if (readEverything) return nullptr;
-        const CodestreamLayout* l = layoutWithPackets();
-        if (!l || !(l->scod & 0x01)) return nullptr;
-        const auto near = l->packetsNear(a.x0, a.y0, a.x1, a.y1, kWindowMargin);
-        if (!near || std::all_of(near->begin(), near->end(), [](const std::vector<char>& part) {
-                return std::all_of(part.begin(), part.end(), [](char c) { return c != 0; });
-            }))
-            return nullptr;
-        windowed = ReducedStream::make(*l, discard, file, &*near);
+        const auto near = precinctsNear(a);
+        if (!near) return nullptr;
+        windowed = ReducedStream::make(*layout, discard, file, &*near);
         return windowed ? &*windowed : nullptr;
     }
 
@@ -464,7 +472,8 @@ struct Jp2Reader::Impl {
     struct Part {
         Area area;
         Jp2Region want;
-        std::int64_t tileX = 0, tileY = 0;  // its tile's origin on the canvas
+        std::int64_t tileX = 0, tileY = 0;  // its first tile's origin on the canvas
+        ReducedStream::TileBlock block;     // its tiles
         std::int64_t samples() const { return std::int64_t{want.width} * want.height; }
     };
 
@@ -484,17 +493,31 @@ struct Jp2Reader::Impl {
         const std::int64_t tx1 = (a.x1 - 1 - l->xtosiz) / l->xtsiz;
         const std::int64_t ty0 = (a.y0 - l->ytosiz) / l->ytsiz;
         const std::int64_t ty1 = (a.y1 - 1 - l->ytosiz) / l->ytsiz;
-        if ((tx1 - tx0 + 1) * (ty1 - ty0 + 1) < 2) return parts;
+        const std::int64_t columns = tx1 - tx0 + 1, rows = ty1 - ty0 + 1;
+        if (columns * rows < 2) return parts;
+        // Each codec reads the main header and skips to its first tile: a window over many
+        // tiles (a whole line's overview covers hundreds) is decoded in blocks of neighbouring
+        // tiles instead, a few per thread, enough for the threads to even out.
+        const std::int64_t blocks = std::max<std::int64_t>(2, 4 * std::int64_t{threads});
+        const std::int64_t blocksX = std::min(columns, blocks);
+        const std::int64_t blocksY = std::min(rows, std::max<std::int64_t>(1, blocks / blocksX));
         std::int64_t total = 0;
-        for (std::int64_t ty = ty0; ty <= ty1; ++ty)
-            for (std::int64_t tx = tx0; tx <= tx1; ++tx) {
-                const std::int64_t x = l->xtosiz + tx * l->xtsiz, y = l->ytosiz + ty * l->ytsiz;
+        for (std::int64_t by = 0; by < blocksY; ++by)
+            for (std::int64_t bx = 0; bx < blocksX; ++bx) {
+                const std::int64_t c0 = tx0 + columns * bx / blocksX;
+                const std::int64_t c1 = tx0 + columns * (bx + 1) / blocksX;
+                const std::int64_t r0 = ty0 + rows * by / blocksY;
+                const std::int64_t r1 = ty0 + rows * (by + 1) / blocksY;
+                const std::int64_t x = l->xtosiz + c0 * l->xtsiz, y = l->ytosiz + r0 * l->ytsiz;
                 const Area part{std::max(a.x0, x), std::max(a.y0, y),
-                                std::min(a.x1, x + l->xtsiz), std::min(a.y1, y + l->ytsiz)};
+                                std::min(a.x1, l->xtosiz + c1 * std::int64_t{l->xtsiz}),
+                                std::min(a.y1, l->ytosiz + r1 * std::int64_t{l->ytsiz})};
                 const Jp2Region want = region(part);
                 if (want.empty()) continue;
                 parts.push_back({part, want, std::max<std::int64_t>(x, l->xosiz),
-                                 std::max<std::int64_t>(y, l->yosiz)});
+                                 std::max<std::int64_t>(y, l->yosiz),
+                                 {static_cast<std::uint64_t>(c0), static_cast<std::uint64_t>(r0),
+                                  static_cast<std::uint64_t>(c1), static_cast<std::uint64_t>(r1)}});
                 total += parts.back().samples();
             }
         // A part much larger than a thread's share keeps the other threads waiting at the end
@@ -556,7 +579,11 @@ struct Jp2Reader::Impl {
     Result<Jp2Region> decodeInParts(const Jp2Info& i, const Area& a, const Jp2Region& want,
                                     int discard, int threads, const std::vector<Part>& parts,
                                     int workers, const Sink& sink) {
-        // Made here, once: the parts share them.
+        // Each part is read from a stream of its own tiles alone (and of the precincts near the
+        // window, and of the levels kept), made by the thread that decodes it; where the file
+        // allows no such stream, from one they share, made here.
+        const CodestreamLayout* l = readEverything ? nullptr : layoutWithPackets();
+        const auto near = precinctsNear(a);
         const ReducedStream* stream = windowStream(discard, a);
         if (!stream) stream = reducedStream(discard);
         std::vector<std::int32_t> samples;
@@ -576,7 +603,11 @@ struct Jp2Reader::Impl {
             prepareHeap(kWorkerHeapBytes);
             for (std::size_t k; !failed && (k = next++) < parts.size();) {
                 const Part& part = parts[k];
-                auto s = newSession(discard, codecThreads, stream);
+                std::optional<ReducedStream> own;
+                if (l)
+                    own = ReducedStream::make(*l, discard, file, near ? &*near : nullptr,
+                                              &part.block);
+                auto s = newSession(discard, codecThreads, own ? &*own : stream);
                 if (!s) {
                     errors[k] = s.error();
                     failed = true;
@@ -618,7 +649,7 @@ struct Jp2Reader::Impl {
         last.parts = static_cast<int>(parts.size());
         last.workers = workers;
         last.reducedStream = partReduced[0] != 0;
-        last.precinctsLeftOut = windowed && stream == &*windowed;
+        last.precinctsLeftOut = near.has_value() && (windowed || partReduced[0]);
         last.levelsDropped = partDropped[0] != 0;
         for (std::size_t k = 0; k < parts.size(); ++k) {
             last.bytesRead += bytes[k];

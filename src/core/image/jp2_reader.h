@@ -47,8 +47,8 @@ public:
         bool levelsDropped = false;   // ... and coded as an image without them
         bool reusedCodestream = false;
         int threads = 0;
-        int parts = 1;    // pieces of one tile each decoded by codecs of their own
-        int workers = 1;  // threads that took those pieces, each with its codec
+        int parts = 1;    // parts of the window (a tile's, a few tiles', a piece of a tile's)
+        int workers = 1;  // threads that took those parts, each with its codec
         bool precinctsLeftOut = false;  // precincts away from the window left out
     };
     const LastDecode& lastDecode() const;

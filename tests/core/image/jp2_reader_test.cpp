@@ -317,6 +317,33 @@ TEST(Jp2Reader, PacketHeadersThatDoNotAddUpToTheTilePartAreNotUsed) {
     EXPECT_EQ(layout->partsWithHeaderLengths, 1u);
 }
 
+// Reading ahead answers every read as the file does: within the buffer, across its end, larger
+// than it, backwards, and up to (not past) the end of the file.
+TEST(ByteSource, ReadingAheadGivesTheFileAsItIs) {
+    const std::string path = tempDir() + "/bytes.bin";
+    std::string bytes(10000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    std::ofstream(path, std::ios::binary) << bytes;
+    OpenFile f(path);
+    const ByteSource file(f.fd(), bytes.size());
+    const ByteSource ahead = file.readingAhead(64);
+    const struct {
+        std::uint64_t at;
+        std::size_t n;
+    } reads[] = {{0, 2}, {2, 4}, {60, 8}, {100, 32}, {90, 4}, {5000, 40}, {5010, 200},
+                 {9990, 10}, {9998, 2}, {9999, 2}, {10000, 1}, {3, 0}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(::testing::Message() << r.n << " at " << r.at);
+        std::string a(r.n, 'a'), b(r.n, 'b');
+        const bool got = ahead.read(r.at, a.data(), r.n);
+        ASSERT_EQ(got, file.read(r.at, b.data(), r.n));
+        ASSERT_EQ(got, r.at + r.n <= bytes.size());
+        if (got) {
+            EXPECT_EQ(a, bytes.substr(r.at, r.n));
+        }
+    }
+}
+
 TEST(Jp2Reader, ASingleTileCodestreamServesTheNextDecodeAtItsLevel) {
     auto p = section(400, 90);
     const std::string path = write("single", p);
