@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "display/automatic_gain.h"
+#include "image/jp2_adapter.h"
 #include "image/ordovik.h"
 
 namespace ov {
+
+namespace {
+
+constexpr std::size_t kSamplesPerDisplayThread = 256 * 1024;
+
+}  // namespace
 
 std::uint8_t polarityIndex(float v, float peak) {
     if (!(peak > 0)) return 128;
@@ -24,13 +34,36 @@ GreyBitmap displayIndices(WindowSamples window, bool isSigned, const DisplaySett
     const bool polarity = isSigned && isPolarityMap(settings.colourMap);
     const float peak = std::max(std::fabs(lo), std::fabs(hi));
     GreyBitmap bm(window.width, window.height);
-    for (int y = 0; y < window.height; ++y) {
-        std::uint8_t* row = bm.row(y);
-        const float* v = window.values.data() + static_cast<std::size_t>(y) * window.width;
-        for (int x = 0; x < window.width; ++x)
-            row[x] =
-                polarity ? polarityIndex(v[x], peak) : ordovik::greyIndex(v[x], lo, hi, isSigned);
+    auto rows = [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            std::uint8_t* row = bm.row(y);
+            const float* v = window.values.data() + static_cast<std::size_t>(y) * window.width;
+            for (int x = 0; x < window.width; ++x)
+                row[x] = polarity ? polarityIndex(v[x], peak)
+                                  : ordovik::greyIndex(v[x], lo, hi, isSigned);
+        }
+    };
+    // An overview of a long line is millions of samples, each rounded on its own: shared out
+    // over the decode's threads by rows (the same indices), where it is worth starting them.
+    const std::size_t samples = window.values.size();
+    const int threads = samples >= kSamplesPerDisplayThread * 2
+                            ? static_cast<int>(std::min<std::size_t>(
+                                  {static_cast<std::size_t>(Jp2Adapter::defaultThreads()),
+                                   samples / kSamplesPerDisplayThread,
+                                   static_cast<std::size_t>(window.height)}))
+                            : 1;
+    std::vector<std::thread> running;
+    int started = 1;
+    try {
+        for (; started < threads; ++started)
+            running.emplace_back(rows, window.height * started / threads,
+                                 window.height * (started + 1) / threads);
+    } catch (const std::system_error&) {
     }
+    // This thread takes the first share, and the shares of threads that could not start.
+    rows(0, window.height / threads);
+    if (started < threads) rows(window.height * started / threads, window.height);
+    for (auto& t : running) t.join();
     return bm;
 }
 

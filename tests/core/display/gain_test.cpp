@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -109,6 +110,37 @@ TEST(DisplayIndices, DefaultsDrawTheDecodersGreyBitmapExactly) {
         const GreyBitmap mine = displayIndices(*window, isSigned, DisplaySettings{}, 1.0);
         EXPECT_EQ(mine.pixels, bitmap->pixels) << (isSigned ? "signed" : "unsigned");
     }
+}
+
+// A window of an overview's size is shared out over threads by rows: every index is still the
+// one its sample alone gives, in every row, whatever the map.
+TEST(DisplayIndices, ALargeWindowGivesEachSampleItsOwnIndex) {
+    WindowSamples w;
+    w.width = 1237;
+    w.height = 611;
+    std::mt19937 random(7);
+    std::normal_distribution<float> amplitude(0, 900);
+    w.values.resize(std::size_t(w.width) * w.height);
+    for (float& v : w.values) v = amplitude(random);
+    const auto [lo, hi] = std::minmax_element(w.values.begin(), w.values.end());
+    const float peak = std::max(std::fabs(*lo), std::fabs(*hi));
+    DisplaySettings polarity;
+    polarity.colourMap = ColourMap::RedWhiteBlue;
+    for (const bool isSigned : {true, false})
+        for (const DisplaySettings& s : {DisplaySettings{}, polarity}) {
+            const GreyBitmap bm = displayIndices(w, isSigned, s, 1);
+            const bool usesPolarity = isSigned && s.colourMap == ColourMap::RedWhiteBlue;
+            int wrong = 0;
+            for (int y = 0; y < w.height; ++y)
+                for (int x = 0; x < w.width; ++x) {
+                    const float v = w.values[std::size_t(y) * w.width + x];
+                    const std::uint8_t want = usesPolarity ? polarityIndex(v, peak)
+                                                           : ordovik::greyIndex(v, *lo, *hi, isSigned);
+                    wrong += bm.at(x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << (isSigned ? "signed" : "unsigned") << " "
+                                << (usesPolarity ? "polarity" : "grey");
+        }
 }
 
 TEST(DisplayIndices, PolarityMapsPlaceAmplitudesSymmetricallyAboutZero) {
