@@ -174,6 +174,31 @@ TEST_F(ChartFixture, ImageToolStretchesTheBitmapOverTheSeriesAndMirrorsOnAnInver
     EXPECT_NEAR(greyAt(20), 64, 3);
 }
 
+// A tool given another tool's image paints it from the forms the other already made of it
+// (converted once, averaged down once), and keeps it when the other moves on.
+TEST_F(ChartFixture, AnImageToolTakesAnotherToolsImageWithTheFormsMadeOfIt) {
+    QImage img(1600, 40, QImage::Format_Indexed8);
+    QList<QRgb> grey;
+    for (int i = 0; i < 256; ++i) grey.push_back(qRgb(i, i, i));
+    img.setColorTable(grey);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, uint((x * 7 + y * 13) % 256));
+    ChartImageTool* a = chart.createImageTool(points);
+    a->setImage(img);
+    chart.addTool(a);
+    const QImage withA = chart.toImage();
+    ChartImageTool* b = chart.createImageTool(points);
+    b->setImage(*a);
+    EXPECT_EQ(b->image().cacheKey(), img.cacheKey());
+    EXPECT_EQ(b->paintableImage().cacheKey(), a->paintableImage().cacheKey());
+    chart.removeTool(a);
+    chart.addTool(b);
+    EXPECT_EQ(chart.toImage(), withA);
+    a->setImage(QImage());
+    EXPECT_EQ(b->image().cacheKey(), img.cacheKey());
+    EXPECT_EQ(chart.toImage(), withA);
+}
+
 TEST_F(ChartFixture, RepaintSuspendedDefersAutomaticLimitsUntilTheLastResume) {
     chart.suspendRepaint();
     chart.suspendRepaint();

@@ -17,6 +17,15 @@ void ChartImageTool::setImage(const QImage& image) {
     reduced_ = QImage();
 }
 
+void ChartImageTool::setImage(const ChartImageTool& other) {
+    image_ = other.image_;
+    converted_ = other.converted_;
+    convertedKey_ = other.convertedKey_;
+    reduced_ = other.reduced_;
+    reducedKey_ = other.reducedKey_;
+    reducedSize_ = other.reducedSize_;
+}
+
 QRectF ChartImageTool::pixelRect() const {
     double minX, maxX, minY, maxY;
     if (!series_ || image_.isNull() || !series_->extent(minX, maxX, minY, maxY)) return {};

@@ -19,6 +19,9 @@ public:
     void setSeries(ChartSeries* series);
     ChartSeries* series() const { return series_; }
     void setImage(const QImage& image);
+    // The image another tool shows, with the forms it made of it for painting (a window image
+    // that is the overview itself is not converted and averaged down a second time).
+    void setImage(const ChartImageTool& other);
     const QImage& image() const { return image_; }
     bool hasImage() const { return !image_.isNull(); }
 

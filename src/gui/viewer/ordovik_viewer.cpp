@@ -1001,7 +1001,8 @@ void ORDOVIK_viewer::get_zoomed_image() {
     paint(img);
     ++windowFetches_;
     zoomed_image = img;
-    zoomed_section->setImage(zoomed_image);
+    if (zoomed_image.cacheKey() == section->image().cacheKey()) zoomed_section->setImage(*section);
+    else zoomed_section->setImage(zoomed_image);
     tChart1->addTool(zoomed_section);
     tChart1->refresh();
 }
