@@ -584,8 +584,9 @@ struct Jp2Reader::Impl {
         // allows no such stream, from one they share, made here.
         const CodestreamLayout* l = readEverything ? nullptr : layoutWithPackets();
         const auto near = precinctsNear(a);
-        const ReducedStream* stream = windowStream(discard, a);
-        if (!stream) stream = reducedStream(discard);
+        windowed.reset();
+        if (near) windowed = ReducedStream::make(*l, discard, file, &*near);
+        const ReducedStream* stream = windowed ? &*windowed : reducedStream(discard);
         std::vector<std::int32_t> samples;
         try {
             samples.resize(static_cast<std::size_t>(want.width) * want.height);
