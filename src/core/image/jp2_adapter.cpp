@@ -369,11 +369,11 @@ struct Jp2Reader::Impl {
         return near;
     }
 
-    // A stream with only the packets of the precincts a window needs (and of the levels kept),
-    // for files with precincts; none where it would leave nothing out. Made for each decode.
-    const ReducedStream* windowStream(int discard, const Area& a) {
+    // A stream with only the packets of the precincts near a window (precinctsNear) and of the
+    // levels kept; none without such precincts. Made for each decode.
+    const ReducedStream* windowStream(int discard,
+                                      const std::optional<std::vector<std::vector<char>>>& near) {
         windowed.reset();
-        const auto near = precinctsNear(a);
         if (!near) return nullptr;
         windowed = ReducedStream::make(*layout, discard, file, &*near);
         return windowed ? &*windowed : nullptr;
@@ -472,8 +472,7 @@ struct Jp2Reader::Impl {
     struct Part {
         Area area;
         Jp2Region want;
-        std::int64_t tileX = 0, tileY = 0;  // its first tile's origin on the canvas
-        ReducedStream::TileBlock block;     // its tiles
+        ReducedStream::TileBlock block;  // its tiles
         std::int64_t samples() const { return std::int64_t{want.width} * want.height; }
     };
 
@@ -514,8 +513,7 @@ struct Jp2Reader::Impl {
                                 std::min(a.y1, l->ytosiz + r1 * std::int64_t{l->ytsiz})};
                 const Jp2Region want = region(part);
                 if (want.empty()) continue;
-                parts.push_back({part, want, std::max<std::int64_t>(x, l->xosiz),
-                                 std::max<std::int64_t>(y, l->yosiz),
+                parts.push_back({part, want,
                                  {static_cast<std::uint64_t>(c0), static_cast<std::uint64_t>(r0),
                                   static_cast<std::uint64_t>(c1), static_cast<std::uint64_t>(r1)}});
                 total += parts.back().samples();
@@ -541,7 +539,11 @@ struct Jp2Reader::Impl {
                 const bool acrossX = p.want.width >= p.want.height;
                 const std::int64_t from = acrossX ? p.want.x : p.want.y;
                 const std::int64_t to = from + (acrossX ? p.want.width : p.want.height);
-                const std::int64_t origin = ceilDivPow2(acrossX ? p.tileX : p.tileY, discard);
+                // Its first tile's origin, at the decoded resolution.
+                const std::int64_t origin = ceilDivPow2(
+                    acrossX ? std::max<std::int64_t>(l->xtosiz + p.block.x0 * l->xtsiz, l->xosiz)
+                            : std::max<std::int64_t>(l->ytosiz + p.block.y0 * l->ytsiz, l->yosiz),
+                    discard);
                 std::int64_t previous = from;
                 for (std::int64_t j = 1; j <= k; ++j) {
                     std::int64_t b = to;
@@ -584,9 +586,8 @@ struct Jp2Reader::Impl {
         // allows no such stream, from one they share, made here.
         const CodestreamLayout* l = readEverything ? nullptr : layoutWithPackets();
         const auto near = precinctsNear(a);
-        windowed.reset();
-        if (near) windowed = ReducedStream::make(*l, discard, file, &*near);
-        const ReducedStream* stream = windowed ? &*windowed : reducedStream(discard);
+        const ReducedStream* stream = windowStream(discard, near);
+        if (!stream) stream = reducedStream(discard);
         std::vector<std::int32_t> samples;
         try {
             samples.resize(static_cast<std::size_t>(want.width) * want.height);
@@ -715,7 +716,7 @@ struct Jp2Reader::Impl {
             s = std::move(kept);
             last.reusedCodestream = true;
         } else {
-            const ReducedStream* window = windowStream(discard, area);
+            const ReducedStream* window = windowStream(discard, precinctsNear(area));
             if (!window) kept.reset();  // a kept one serves decodes of the whole tile later
             auto fresh = newSession(discard, threads, window);
             if (!fresh) return Result<Jp2Region>::failure(fresh.error());
