@@ -37,6 +37,28 @@ Result<std::unique_ptr<HeldFile>> HeldFile::open(const std::string& path) {
     return f;
 }
 
+Result<std::unique_ptr<HeldFile>> HeldFile::reopen() const {
+    using R = Result<std::unique_ptr<HeldFile>>;
+    // Through the descriptor, not the path: the path may name another file by now. A second
+    // open file description, so that its shared lock is its own (flock counts per description).
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return R::failure(path_ + ": cannot be opened: " + std::strerror(errno));
+    std::unique_ptr<HeldFile> f(new HeldFile);
+    f->fd_ = fd;
+    f->path_ = path_;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device_ ||
+        static_cast<std::uint64_t>(st.st_ino) != inode_)
+        return R::failure(path_ + ": cannot be opened a second time");
+    f->size_ = size_;
+    f->device_ = device_;
+    f->inode_ = inode_;
+    f->modifiedSeconds_ = modifiedSeconds_;
+    f->modifiedNanoseconds_ = modifiedNanoseconds_;
+    return f;
+}
+
 HeldFile::~HeldFile() {
     if (fd_ >= 0) ::close(fd_);  // the lock goes with it
 }

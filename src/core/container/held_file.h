@@ -17,6 +17,10 @@ public:
     // Opens the file for reading. Texts as every reader's: "PATH: no such file",
     // "PATH: cannot be opened: REASON".
     static Result<std::unique_ptr<HeldFile>> open(const std::string& path);
+    // The same file as this one (even when another has since been renamed over its path), open
+    // a second time: its own locks, for reads on another thread. Identity and size as this
+    // one's, so that unchanged() tells the same.
+    Result<std::unique_ptr<HeldFile>> reopen() const;
     ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;

@@ -742,6 +742,14 @@ struct Jp2Reader::Impl {
 Jp2Reader::Jp2Reader(int fd, std::string name)
     : impl_(std::make_unique<Impl>(fd, std::move(name))) {}
 
+Jp2Reader::Jp2Reader(int fd, std::string name, const Jp2Reader& same)
+    : impl_(std::make_unique<Impl>(fd, std::move(name))) {
+    impl_->info = same.impl_->info;
+    impl_->layout = same.impl_->layout;
+    impl_->packetHeadersRead = same.impl_->packetHeadersRead;
+    impl_->codingBytes = same.impl_->codingBytes;
+}
+
 Jp2Reader::~Jp2Reader() = default;
 
 Result<Jp2Info> Jp2Reader::info() { return impl_->readInfo(); }

@@ -25,6 +25,9 @@ public:
     // `fd` stays the caller's and must stay open while the reader lives; `name` names the file in
     // messages.
     Jp2Reader(int fd, std::string name);
+    // A reader of another descriptor of the same file as `same`, starting with what that one
+    // has read of its codestream's header and layout.
+    Jp2Reader(int fd, std::string name, const Jp2Reader& same);
     ~Jp2Reader();
     Jp2Reader(const Jp2Reader&) = delete;
     Jp2Reader& operator=(const Jp2Reader&) = delete;

@@ -87,6 +87,7 @@ bool ordovik::open(const std::string& path) {
 
         file_ = std::move(*held);
         reader_ = std::move(reader);
+        read_everything_ = false;
         holdingLock_ = false;
         valid_ordovik_ = true;
         ordovik_file_name_ = path;
@@ -169,6 +170,7 @@ void ordovik::acceptFile() {
         auto info = lock.status() ? reader->info() : Result<Jp2Info>::failure("");
         if (info && info->component.width == src_width_ && info->component.height == src_height_) {
             reader_ = std::move(reader);
+            read_everything_ = false;
             file_ = std::move(*held);
             return;
         }
@@ -190,12 +192,43 @@ Status ordovik::holdLock(bool on) {
     return {};
 }
 
+Result<std::unique_ptr<ordovik>> ordovik::twin() const {
+    using R = Result<std::unique_ptr<ordovik>>;
+    if (!valid_ordovik_) return R::failure("no file is open");
+    auto held = file_->reopen();
+    if (!held) return R::failure(held.error());
+    auto t = std::make_unique<ordovik>();
+    t->reader_ = std::make_unique<Jp2Reader>((*held)->fd(), ordovik_file_name_, *reader_);
+    t->file_ = std::move(*held);
+    t->valid_ordovik_ = true;
+    t->ordovik_file_name_ = ordovik_file_name_;
+    t->roi = roi;
+    t->src_width_ = src_width_;
+    t->src_height_ = src_height_;
+    t->src_x_origin_ = src_x_origin_;
+    t->src_y_origin_ = src_y_origin_;
+    t->sign_ = sign_;
+    t->precision_ = precision_;
+    t->number_of_dwt_levels_ = number_of_dwt_levels_;
+    t->discard_levels_ = discard_levels_;
+    t->max_layers_ = max_layers_;
+    t->x0_ = x0_, t->y0_ = y0_, t->x1_ = x1_, t->y1_ = y1_;
+    t->maxvalue_ = maxvalue_;
+    t->scale_ = scale_;
+    t->scale_warning_ = scale_warning_;
+    t->memory_limit_ = memory_limit_;
+    t->threads_ = threads_;
+    t->setReadEverything(read_everything_);
+    return t;
+}
+
 const Jp2Reader::LastDecode& ordovik::lastDecode() const {
     static const Jp2Reader::LastDecode none;
     return reader_ ? reader_->lastDecode() : none;
 }
 
 void ordovik::setReadEverything(bool on) {
+    read_everything_ = on;
     if (reader_) reader_->setReadEverything(on);
 }
 

@@ -67,6 +67,11 @@ public:
     // false with OpenJPEG's message in last_error(). A file without sxml box opens (its
     // samples are scaled by 255).
     [[nodiscard]] bool open(const std::string& path);
+    // A second decoder of the file this one holds (the same file even when another has been
+    // renamed over the path since), with this one's image, scale and decode settings (region,
+    // level, memory limit, threads) but no header record: for a decode on another thread while
+    // this one is in use. Each decoder is used by one thread at a time.
+    Result<std::unique_ptr<ordovik>> twin() const;
     // Reads the whole header record anew (readHeaderRecord, with its texts); a failure also
     // when no file is open.
     Result<JPEG2000_SEGY> get_sxml_header() const;
@@ -182,6 +187,7 @@ private:
     std::unique_ptr<HeldFile> file_;
     std::unique_ptr<Jp2Reader> reader_;
     bool holdingLock_ = false;
+    bool read_everything_ = false;
 };
 
 }  // namespace ov

@@ -22,6 +22,21 @@ int overviewLevel(std::uint32_t numberOfTraces, std::uint32_t paddedTraceLength,
     return std::max(level, 0);
 }
 
+std::optional<int> overviewLevelWithin(std::uint32_t numberOfTraces,
+                                       std::uint32_t paddedTraceLength, int W, int H, int dW,
+                                       int dH) {
+    // Each axis's rounded ratio moves one way with its length, and the level follows from the
+    // two: a level the four corners agree on holds between them (the range spans no more than
+    // one step of either ratio's rounding unless dW or dH are far larger than a label).
+    const int level = overviewLevel(numberOfTraces, paddedTraceLength, W, H);
+    for (int w : {W - dW, W + dW})
+        for (int h : {H - dH, H + dH})
+            if (overviewLevel(numberOfTraces, paddedTraceLength, std::max(w, 1), std::max(h, 1)) !=
+                level)
+                return std::nullopt;
+    return level;
+}
+
 ImageRegion windowRegion(int width, int height, const RegistrationPoints& p1,
                          const RegistrationPoints& p2) {
     ImageRegion r;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 namespace ov {
 
@@ -27,6 +28,11 @@ struct AxisRange {
 // Resolution level of the overview for a chart whose bottom and left axes are W and H pixels
 // long (0 pixels count as 1000).
 int overviewLevel(std::uint32_t numberOfTraces, std::uint32_t paddedTraceLength, int W, int H);
+// The overview's level for any plot within dW and dH pixels of W × H, when it is the same for
+// all of them; none when the plot's exact size decides it.
+std::optional<int> overviewLevelWithin(std::uint32_t numberOfTraces,
+                                       std::uint32_t paddedTraceLength, int W, int H, int dW,
+                                       int dH);
 
 // Region of the image under the visible extent p2 of a section drawn over p1, for an image of
 // width × height full-resolution pixels. Values are truncated toward zero.

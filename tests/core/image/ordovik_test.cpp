@@ -7,6 +7,8 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include "support/ordovik_file_builder.h"
 #include "support/test_data.h"
@@ -126,6 +128,52 @@ TEST(Ordovik, RoiAfterAReducedDecodeIsTheRegionAtThatLevel) {
     d.discard_levels(1);
     ASSERT_TRUE(d.get_current_window_data());
     EXPECT_EQ(d.roi, (Roi{2, 3, 3, 4}));
+}
+
+TEST(Ordovik, ATwinDecodesTheHeldFileOnAnotherThreadWithItsOwnLock) {
+    ordovik none;
+    EXPECT_EQ(none.twin().error(), "no file is open");
+
+    auto p = small(3000, 700);
+    p.image.levels = 3;
+    p.image.tileWidth = p.image.tileHeight = 512;
+    p.image.threads = 0;
+    const std::string path = build("twin", p);
+    ordovik d;
+    ASSERT_TRUE(d.open(path)) << d.last_error();
+    d.roi = {700, 100, 1900, 500};
+    d.discard_levels(1);
+    // The twin's decode is the decoder's, region and level included.
+    auto twin = d.twin();
+    ASSERT_TRUE(twin) << twin.error();
+    EXPECT_FALSE((*twin)->ordovik_hdr);
+    auto mine = d.get_current_window_data();
+    ASSERT_TRUE(mine) << mine.error();
+    // Another file renamed over the path and the decoder holding its lock (a batch): the twin
+    // still reads the file the decoder opened, under a lock of its own.
+    auto other = small(1000, 300);
+    std::filesystem::copy_file(build("twin-other", other), path + ".new");
+    std::filesystem::rename(path + ".new", path);
+    ASSERT_TRUE(d.holdLock(true));
+    std::optional<Result<WindowSamples>> theirs;
+    std::thread([&] { theirs = (*twin)->get_current_window_data(); }).join();
+    ASSERT_TRUE(*theirs) << theirs->error();
+    EXPECT_EQ((*theirs)->values, mine->values);
+    EXPECT_EQ((*twin)->roi, d.roi);
+    EXPECT_EQ((*twin)->xmin, d.xmin);
+    EXPECT_EQ((*twin)->xmax, d.xmax);
+    EXPECT_EQ((*twin)->fileUnchanged().error(), d.fileUnchanged().error());
+    EXPECT_NE(d.fileUnchanged().error().find("replaced by another file"), std::string::npos);
+    // A twin made after the rename is of the held file too.
+    auto later = d.twin();
+    ASSERT_TRUE(later) << later.error();
+    EXPECT_EQ((*later)->width(), 3000);
+    (*later)->roi = {700, 100, 1900, 500};
+    (*later)->discard_levels(1);
+    auto again = (*later)->get_current_window_data();
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->values, mine->values);
+    EXPECT_TRUE(d.holdLock(false));
 }
 
 TEST(Ordovik, DiscardLevelsIsLimitedToTheWaveletLevels) {

@@ -24,6 +24,32 @@ TEST(OverviewLevel, FollowsTheRoundedLevelsOfBothAxes) {
     }
 }
 
+TEST(OverviewLevelWithin, IsTheLevelOnlyWhereNoPlotWithinTheSlackChangesIt) {
+    // 200,000 traces of 2,048 samples: the rounded ratios step at 2,210 and 1,105 pixels wide,
+    // 724 and 362 high (the level at 1,105 and 362 here).
+    struct Case {
+        int W, H, dW, dH;
+        std::optional<int> level;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1688, 438, 24, 8, 4, "well inside"},
+        {1688, 438, 0, 0, 4, "no slack is the level itself"},
+        {1110, 438, 24, 8, std::nullopt, "a wider plot has fewer traces per pixel"},
+        {2200, 438, 24, 8, 4, "a step of the width that leaves the level"},
+        {1688, 366, 24, 8, std::nullopt, "a lower plot has more samples per pixel"},
+        {1688, 366, 24, 3, 4, "clear of the height's step"},
+        {1120, 700, 24, 8, std::nullopt, "both near a step"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(overviewLevelWithin(200000, 2048, c.W, c.H, c.dW, c.dH), c.level);
+        if (c.level) {
+            EXPECT_EQ(overviewLevel(200000, 2048, c.W, c.H), *c.level);
+        }
+    }
+}
+
 TEST(WindowRegion, MapsTheVisibleExtentOntoFullResolutionPixelsTruncating) {
     const RegistrationPoints p1{1, 0, 1001, -400};
     struct Case {
