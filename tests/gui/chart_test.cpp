@@ -212,6 +212,58 @@ TEST_F(ChartFixture, RepaintSuspendedDefersAutomaticLimitsUntilTheLastResume) {
     EXPECT_DOUBLE_EQ(chart.leftAxis().minimum(), -800);
 }
 
+TEST_F(ChartFixture, PixelsInARepaintSuspendedBlockFollowTheRefreshesAskedForInIt) {
+    const int height = chart.leftAxis().pixelLength();
+    {
+        const RepaintSuspended once(chart);
+        chart.resize(800, 600);
+        points->add(201, -800);
+        chart.refresh();
+        // Laid out for the new size and limits (painted at the end only).
+        EXPECT_EQ(chart.leftAxis().pixelLength(), height + 100);
+        EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 201);
+        EXPECT_NEAR(chart.bottomAxis().valueToPixel(201), chart.bottomAxis().endPixel(), 1);
+        EXPECT_NEAR(chart.leftAxis().valueToPixel(-800), chart.leftAxis().endPixel(), 1);
+        EXPECT_EQ(chart.plotRect().height(), height + 100);
+    }
+    // Without a refresh asked for, a conversion lays nothing out.
+    chart.suspendRepaint();
+    points->add(301, -900);
+    EXPECT_NEAR(chart.bottomAxis().valueToPixel(201), chart.bottomAxis().endPixel(), 1);
+    chart.resumeRepaint();
+    EXPECT_DOUBLE_EQ(chart.bottomAxis().maximum(), 301);
+}
+
+TEST_F(ChartFixture, FormsMadeAheadPaintAsTheToolWouldHaveMadeThem) {
+    QImage img(3000, 60, QImage::Format_Indexed8);
+    QList<QRgb> ramp;
+    for (int i = 0; i < 256; ++i) ramp.push_back(qRgb(i, 255 - i, i / 2));
+    img.setColorTable(ramp);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, uint((x * 7 + y * 13) % 256));
+    ChartImageTool* made = chart.createImageTool(points);
+    made->setImage(img);
+    chart.addTool(made);
+    const QImage painted = chart.toImage();
+    chart.removeTool(made);
+
+    // Wider than the plot: averaged down to the plot's pixels; an image no larger than its
+    // target is painted as it is.
+    const QSize target = chart.plotRect().size();
+    ASSERT_EQ(made->reducedSize(img.size()), target);
+    EXPECT_EQ(made->reducedSize(QSize(200, 30)), QSize());
+    const ChartImageTool::Forms forms = ChartImageTool::makeForms(img, target);
+    ChartImageTool* ahead = chart.createImageTool(points);
+    ahead->setImage(forms);
+    EXPECT_EQ(ahead->paintableImage().cacheKey(), forms.converted.cacheKey());
+    EXPECT_EQ(ahead->reducedImage(target).cacheKey(), forms.reduced.cacheKey());
+    chart.addTool(ahead);
+    EXPECT_EQ(chart.toImage(), painted);
+    // Forms made for another target are made again for this one.
+    ahead->setImage(ChartImageTool::makeForms(img, target / 2));
+    EXPECT_EQ(chart.toImage(), painted);
+}
+
 TEST_F(ChartFixture, CustomLabelsReplaceTheAutomaticTicksAtTheirValues) {
     ChartAxis& b = chart.bottomAxis();
     b.setCustomLabelsOnly(true);

@@ -32,16 +32,9 @@ protected:
             // Map image corners onto axis values, so that reversed axes mirror the picture.
             const double px0 = h.valueToPixel(minX), px1 = h.valueToPixel(maxX);
             const double py0 = v.valueToPixel(maxY), py1 = v.valueToPixel(minY);
-            const QSize target(std::max(1, int(std::lround(std::abs(px1 - px0)))),
-                               std::max(1, int(std::lround(std::abs(py1 - py0)))));
-            const QSize source = tool->image().size();
-            const QRect plot = clipRect();
-            // More image pixels than screen pixels: average them down first (once per size).
-            // Not for targets far larger than the plot, as a deeply zoomed overview would be.
-            const bool reduce =
-                (target.width() < source.width() || target.height() < source.height()) &&
-                double(target.width()) * target.height() <= 4.0 * plot.width() * plot.height();
-            const QImage& img = reduce ? tool->reducedImage(target) : tool->paintableImage();
+            const QSize reduced = tool->reducedSize(tool->image().size());
+            const QImage& img =
+                reduced.isEmpty() ? tool->paintableImage() : tool->reducedImage(reduced);
             QTransform t;
             t.translate(px0, py0);
             t.scale((px1 - px0) / img.width(), (py1 - py0) / img.height());
@@ -161,11 +154,28 @@ void Chart::applyAutomaticLimits() {
 }
 
 void Chart::refresh() {
-    if (suspended_ > 0) return;
+    if (suspended_ > 0) {
+        layoutPending_ = true;
+        return;
+    }
+    layoutPending_ = false;
     syncGeometry();
     for (ChartSeries* s : series_) s->sync();
     applyAutomaticLimits();
     plot_->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void Chart::layOutPending() {
+    if (!layoutPending_) return;
+    layoutPending_ = false;
+    syncGeometry();
+    for (ChartSeries* s : series_) s->sync();
+    applyAutomaticLimits();
+    // The phases of a replot's layout, without its drawing.
+    QCPLayoutGrid* layout = plot_->plotLayout();
+    layout->update(QCPLayoutElement::upPreparation);
+    layout->update(QCPLayoutElement::upMargins);
+    layout->update(QCPLayoutElement::upLayout);
 }
 
 void Chart::suspendRepaint() { ++suspended_; }
@@ -250,7 +260,10 @@ void Chart::setBackWallFrame(const QColor& c, int width) {
     for (auto& a : axes_) a->qcpAxis()->setBasePen(pen);
 }
 
-QRect Chart::plotRect() const { return plot_->axisRect()->rect(); }
+QRect Chart::plotRect() const {
+    const_cast<Chart*>(this)->layOutPending();
+    return plot_->axisRect()->rect();
+}
 
 QImage Chart::toImage() {
     refresh();

@@ -59,8 +59,9 @@ public:
     std::vector<ChartImageTool*> activeImageTools() const { return activeTools_; }
 
     // Repainting. refresh() applies the automatic axis limits and repaints at once (so that pixel
-    // conversions are current afterwards); it does nothing while repainting is suspended.
-    // Suspensions nest; the last resume refreshes.
+    // conversions are current afterwards). While repainting is suspended it only notes the
+    // change: the next pixel conversion lays the chart out for it (without painting), so
+    // conversions stay current. Suspensions nest; the last resume refreshes.
     void refresh();
     void suspendRepaint();
     void resumeRepaint();
@@ -141,6 +142,8 @@ private:
     void onRelease(QMouseEvent* e);
     ChartMouseEvent makeEvent(QMouseEvent* e) const;
     void panBy(const QPoint& delta);
+    // The layout of a refresh asked for while suspended, before a pixel conversion.
+    void layOutPending();
 
     QCustomPlot* plot_ = nullptr;
     QCPTextElement* headerElement_ = nullptr;
@@ -152,6 +155,7 @@ private:
     QString header_;
     bool headerShown_ = false;
     int suspended_ = 0;
+    bool layoutPending_ = false;  // a refresh asked for while suspended
 
     bool zoomed_ = false;
     std::array<bool, 4> autoBeforeZoom_{};
@@ -167,6 +171,18 @@ private:
     QPoint pressPos_;
     QPoint lastPos_;
     QRubberBand* rubberBand_ = nullptr;
+};
+
+// Repainting suspended for a scope: the chart repaints once at its end.
+class RepaintSuspended {
+public:
+    explicit RepaintSuspended(Chart& chart) : chart_(chart) { chart_.suspendRepaint(); }
+    ~RepaintSuspended() { chart_.resumeRepaint(); }
+    RepaintSuspended(const RepaintSuspended&) = delete;
+    RepaintSuspended& operator=(const RepaintSuspended&) = delete;
+
+private:
+    Chart& chart_;
 };
 
 }  // namespace ov

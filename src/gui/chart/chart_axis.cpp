@@ -75,15 +75,24 @@ void ChartAxis::applyTicker() {
     }
 }
 
-double ChartAxis::valueToPixel(double value) const { return axis_->coordToPixel(value); }
-double ChartAxis::pixelToValue(double pixel) const { return axis_->pixelToCoord(pixel); }
+double ChartAxis::valueToPixel(double value) const {
+    chart_.layOutPending();
+    return axis_->coordToPixel(value);
+}
+
+double ChartAxis::pixelToValue(double pixel) const {
+    chart_.layOutPending();
+    return axis_->pixelToCoord(pixel);
+}
 
 int ChartAxis::pixelLength() const {
+    chart_.layOutPending();
     const QRect r = axis_->axisRect()->rect();
     return isHorizontal() ? r.width() : r.height();
 }
 
 int ChartAxis::startPixel() const {
+    chart_.layOutPending();
     const QRect r = axis_->axisRect()->rect();
     return isHorizontal() ? r.left() : r.top();
 }

@@ -2,6 +2,9 @@
 
 #include "gui/chart/chart.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ov {
 
 ChartImageTool::ChartImageTool(Chart& chart, ChartSeries* series)
@@ -24,6 +27,45 @@ void ChartImageTool::setImage(const ChartImageTool& other) {
     reduced_ = other.reduced_;
     reducedKey_ = other.reducedKey_;
     reducedSize_ = other.reducedSize_;
+}
+
+void ChartImageTool::setImage(const Forms& forms) {
+    setImage(forms.image);
+    if (forms.converted.isNull()) return;
+    converted_ = forms.converted;
+    convertedKey_ = image_.cacheKey();
+    if (forms.reduced.isNull()) return;
+    reduced_ = forms.reduced;
+    reducedKey_ = converted_.cacheKey();
+    reducedSize_ = forms.reduced.size();
+}
+
+ChartImageTool::Forms ChartImageTool::makeForms(const QImage& image, const QSize& reduceTo) {
+    Forms f;
+    f.image = image;
+    if (image.format() != QImage::Format_Indexed8) return f;
+    f.converted = image.convertToFormat(QImage::Format_RGB32);
+    if (!reduceTo.isEmpty())
+        f.reduced = f.converted.scaled(reduceTo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return f;
+}
+
+QSize ChartImageTool::reducedSize(const QSize& source) const {
+    double minX, maxX, minY, maxY;
+    if (!series_ || source.isEmpty() || !series_->extent(minX, maxX, minY, maxY)) return {};
+    const ChartAxis& h = chart_.axis(series_->horizontalAxis());
+    const ChartAxis& v = chart_.axis(series_->verticalAxis());
+    const QSize target(
+        std::max(1, int(std::lround(std::abs(h.valueToPixel(maxX) - h.valueToPixel(minX))))),
+        std::max(1, int(std::lround(std::abs(v.valueToPixel(minY) - v.valueToPixel(maxY))))));
+    return reducedSize(source, target, chart_.plotRect().size());
+}
+
+QSize ChartImageTool::reducedSize(const QSize& source, const QSize& target, const QSize& plot) {
+    const bool reduce =
+        (target.width() < source.width() || target.height() < source.height()) &&
+        double(target.width()) * target.height() <= 4.0 * plot.width() * plot.height();
+    return reduce ? target : QSize();
 }
 
 QRectF ChartImageTool::pixelRect() const {

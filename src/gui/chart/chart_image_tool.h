@@ -3,10 +3,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include "gui/chart/chart_series.h"
+
 namespace ov {
 
 class Chart;
-class ChartSeries;
 
 // Draws one bitmap stretched over the extent of a series: image column 0 at the series' smallest
 // x, row 0 at its largest y. Because the mapping follows the axes, an inverted axis shows the
@@ -37,6 +38,22 @@ public:
 
     // The image in a form that paints fast; converted once per image (and per palette change).
     const QImage& paintableImage();
+    // The size an image of `source` pixels is averaged down to when painted over the series'
+    // extent with the chart as it is now; empty when it is painted as it is (no larger than its
+    // target, or a target far larger than the plot, as a deeply zoomed overview's would be).
+    QSize reducedSize(const QSize& source) const;
+    // The same for an image painted over `target` pixels of a plot of `plot` pixels.
+    static QSize reducedSize(const QSize& source, const QSize& target, const QSize& plot);
+
+    // An image with the forms painting makes of it, made ahead (on any thread: QImage work only)
+    // for a target reducedSize() gave; the tool then paints it without making them again.
+    struct Forms {
+        QImage image;
+        QImage converted;
+        QImage reduced;
+    };
+    static Forms makeForms(const QImage& image, const QSize& reduceTo);
+    void setImage(const Forms& forms);
     // The image averaged down to a target smaller than it (a box filter, not point sampling, so
     // thin reflectors do not break into dashes); cached per image and target size.
     const QImage& reducedImage(const QSize& target);
