@@ -1,8 +1,9 @@
 // Viewer benchmark on a long line (100,000 traces x 3,000 samples by default, made once by the
 // test support and cached in /tmp/ordovik-bench or ORDOVIK_BENCH_DIR):
-//  1. opening: header load plus overview decode measured alone, against creating a viewer and
-//     having its first overview and window images on screen (the deferred refresh run at once,
-//     without its 500 ms wait);
+//  1. opening: header load plus overview decode measured alone, against opening a viewer as the
+//     launcher does (built at its own size on a 1920 x 1080 screen, its overview decoded
+//     meanwhile) and having its first overview and window images on screen; and against a
+//     viewer resized once shown;
 //  2. one window fetch after a zoom, at each level from the whole line to full resolution.
 //
 //   viewer_gui [--width W] [--reps N] [--file LINE.jp2]
@@ -58,8 +59,10 @@ std::string makeLine(int width) {
 
 constexpr int kChartW = 1600, kChartH = 600;
 
-std::unique_ptr<ov::ORDOVIK_viewer> openViewer(const std::string& path) {
-    auto v = ov::ORDOVIK_viewer::open(QString::fromStdString(path));
+std::unique_ptr<ov::ORDOVIK_viewer> openViewer(
+    const std::string& path,
+    ov::ORDOVIK_viewer::OverviewAhead ahead = ov::ORDOVIK_viewer::OverviewAhead::OnShow) {
+    auto v = ov::ORDOVIK_viewer::open(QString::fromStdString(path), nullptr, ahead);
     if (!v) {
         std::fprintf(stderr, "%s\n", v.error().c_str());
         std::exit(1);
@@ -74,6 +77,22 @@ void sizeChart(ov::ORDOVIK_viewer& v) {
     QCoreApplication::processEvents();
 }
 
+// Open plus overview decode at `level` alone (no window), best of reps.
+double openAndDecodeAlone(const std::string& path, int level, int reps) {
+    double best = 1e9;
+    for (int r = 0; r < reps; ++r) {
+        const auto t = Clock::now();
+        ov::ordovik d;
+        if (!d.open(path)) std::fprintf(stderr, "%s\n", d.last_error().c_str()), std::exit(1);
+        d.setROI();
+        d.discard_levels(level);
+        auto bm = d.bitmap();
+        if (!bm) std::fprintf(stderr, "%s\n", bm.error().c_str()), std::exit(1);
+        best = std::min(best, since(t));
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,37 +103,46 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--reps")) reps = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--file")) file = argv[++i];
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display: Qt's offscreen platform with the screen of a common desktop (its own is
+    // 800 x 600, on which the window opens as a strip).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::filesystem::create_directories(benchDir());
+        const std::string screen = benchDir() + "/screen-1920x1080.json";
+        if (FILE* f = std::fopen(screen.c_str(), "w")) {
+            std::fputs(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, )"
+                       R"("height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})",
+                       f);
+            std::fclose(f);
+        }
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screen.c_str());
+    }
     QApplication app(argc, argv);
     const std::string path = file.empty() ? makeLine(width) : file;
     std::printf("%s\n", path.c_str());
 
-    // 1a. Header load and overview decode alone, at the level the viewer's chart asks for.
-    double alone = 1e9;
-    int overviewLevel = 0;
-    for (int r = 0; r < reps; ++r) {
-        const auto t = Clock::now();
-        ov::ordovik d;
-        if (!d.open(path)) return std::fprintf(stderr, "%s\n", d.last_error().c_str()), 1;
-        const auto& box = *d.ordovik_hdr->FileInfo->bounding_box;
-        // The plot is a little smaller than the chart (axes, titles): take it from a viewer below.
-        overviewLevel =
-            ov::overviewLevel(box.number_of_traces, d.height(), kChartW - 120, kChartH - 80);
-        d.setROI();
-        d.discard_levels(overviewLevel);
-        auto bm = d.bitmap();
-        if (!bm) return std::fprintf(stderr, "%s\n", bm.error().c_str()), 1;
-        alone = std::min(alone, since(t));
+    // 1. Opening as the launcher opens a line: the viewer built at its own size on the screen,
+    // its overview decoded meanwhile, then shown; to its first overview and window images
+    // painted (the first refresh run at once if it has not run yet). Against opening the file
+    // and decoding the overview at the viewer's level alone (a first viewer, not timed, tells
+    // the level).
+    int level = 0;
+    QSize screenWindow;
+    {
+        const auto v = openViewer(path, ov::ORDOVIK_viewer::OverviewAhead::WhileBuilding);
+        v->show();
+        QCoreApplication::processEvents();
+        v->refreshNow();
+        level = v->lastReductionNumber();
+        screenWindow = v->size();
     }
-
-    // 1b. Viewer creation to first overview and window image painted.
+    const double alone = openAndDecodeAlone(path, level, reps);
     double viewerFirst = 1e9, traceHeadersIn = 1e9;
     for (int r = 0; r < reps; ++r) {
         const auto t = Clock::now();
-        const auto v = openViewer(path);
+        const auto v = openViewer(path, ov::ORDOVIK_viewer::OverviewAhead::WhileBuilding);
         v->show();
-        sizeChart(*v);
-        v->refreshNow();       // the deferred refresh now instead of 500 ms later
+        QCoreApplication::processEvents();
+        v->refreshNow();       // the first refresh now if it has not run yet
         v->chart().toImage();  // one full paint of the chart
         viewerFirst = std::min(viewerFirst, since(t));
         // Then the trace headers, parsed meanwhile on their own thread, and the times and
@@ -122,15 +150,35 @@ int main(int argc, char** argv) {
         if (!v->waitForTraceHeaders()) return std::fprintf(stderr, "no trace headers\n"), 1;
         v->chart().toImage();
         traceHeadersIn = std::min(traceHeadersIn, since(t));
-        if (r == 0)
-            std::printf("viewer overview level %d (alone measured at %d), window level %d\n",
-                        v->lastReductionNumber(), overviewLevel, v->zoomLevel());
     }
     std::printf(
-        "opening (in process, both sides): open with the head of the header record + overview "
-        "decode alone %.3f s; viewer to first images %.3f s; ratio %.2f (goal <= 1.3); viewer "
-        "with its trace headers in %.3f s\n",
-        alone, viewerFirst, viewerFirst / alone, traceHeadersIn);
+        "opening (in process, both sides; window %dx%d, overview level %d): open with the head "
+        "of the header record + overview decode alone %.3f s; viewer to first images %.3f s; "
+        "ratio %.2f (goal <= 1.3); viewer with its trace headers in %.3f s\n",
+        screenWindow.width(), screenWindow.height(), level, alone, viewerFirst, viewerFirst / alone,
+        traceHeadersIn);
+
+    // The same with the window resized once shown, as a window manager might: the overview the
+    // window began decoding on showing is of its first size; one of the new size's level is
+    // decoded anew if that differs.
+    double resizedFirst = 1e9;
+    int resizedLevel = 0;
+    for (int r = 0; r < reps; ++r) {
+        const auto t = Clock::now();
+        const auto v = openViewer(path);
+        v->show();
+        sizeChart(*v);
+        v->refreshNow();
+        v->chart().toImage();
+        resizedFirst = std::min(resizedFirst, since(t));
+        resizedLevel = v->lastReductionNumber();
+    }
+    const double resizedAlone =
+        resizedLevel == level ? alone : openAndDecodeAlone(path, resizedLevel, reps);
+    std::printf(
+        "opened, shown, then resized to a %dx%d chart (overview level %d): alone %.3f s; viewer "
+        "to first images %.3f s; ratio %.2f\n",
+        kChartW, kChartH, resizedLevel, resizedAlone, resizedFirst, resizedFirst / resizedAlone);
 
     // 2. Window fetch after a zoom at each level.
     const auto viewer = openViewer(path);

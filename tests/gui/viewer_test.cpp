@@ -12,7 +12,9 @@
 
 #include "gui/app/ordovik_application.h"
 #include "gui/chart/chart.h"
+#include "gui/viewer/grey_image.h"
 #include "gui/viewer/ordovik_viewer.h"
+#include "gui/viewer/overview_prefetch.h"
 #include "gui/viewer/setup.h"
 #include "interpretation/interpretation_document.h"
 #include "message_catcher.h"
@@ -58,6 +60,88 @@ TEST(Viewer, OpensALineAndShowsItWholeAfterOneDeferredDecode) {
     EXPECT_DOUBLE_EQ(v->chart().rightAxis().minimum(), v->chart().leftAxis().minimum());
     EXPECT_FALSE(v->chart().rightAxis().customLabels().empty());
     EXPECT_EQ(v->chart().rightAxis().title(), "Depth ( m @ 1500 m/s )");
+}
+
+// The overview of a shown viewer as one decode of the whole section at its level, with the
+// viewer's display settings, gives it.
+QImage overviewOf(const std::string& path, const ORDOVIK_viewer& v,
+                  const DisplaySettings& display) {
+    ov::ordovik d;
+    if (!d.open(path)) throw std::runtime_error(d.last_error());
+    d.setROI();
+    d.discard_levels(v.lastReductionNumber());
+    auto window = d.get_current_window_data();
+    if (!window) throw std::runtime_error(window.error());
+    const RegistrationPoints p = v.sectionPoints();
+    QImage image = windowImage(std::move(*window), d.sign() != 0, display, std::fabs(p.y0 - p.y1),
+                               d.height(), d.height());
+    applyPalette(image, displayPalette(display));
+    return image;
+}
+
+TEST(Viewer, TheOverviewIsDecodedAheadOnItsOwnThreadAndComesBeforeTheDeferredRefresh) {
+    // A line whose overview level the window's size on the screen decides beyond doubt, so that
+    // a window opened ahead starts it while it is built.
+    const std::string path = lineFile("ahead.jp2", [](test::OrdovikFileParams& p) {
+        p.image.width = 2500;
+        p.image.height = 264;
+    });
+    for (auto ahead :
+         {ORDOVIK_viewer::OverviewAhead::OnShow, ORDOVIK_viewer::OverviewAhead::WhileBuilding}) {
+        SCOPED_TRACE(ahead == ORDOVIK_viewer::OverviewAhead::OnShow ? "on show" : "ahead");
+        auto opened = ORDOVIK_viewer::open(QString::fromStdString(path), nullptr, ahead);
+        ASSERT_TRUE(opened) << opened.error();
+        const std::unique_ptr<ORDOVIK_viewer> v = std::move(*opened);
+        EXPECT_EQ(v->overviewDecodes(), 0);
+        QElapsedTimer shown;
+        shown.start();
+        v->show();
+        // The deferred refresh waits 500 ms; the decoded overview refreshes the window at once.
+        QTRY_VERIFY_WITH_TIMEOUT(!v->overviewImage().isNull(), 450);
+        EXPECT_LT(shown.elapsed(), 500);
+        EXPECT_FALSE(v->refreshPending());
+        EXPECT_EQ(v->overviewDecodes(), 1);
+        EXPECT_EQ(v->prefetchedOverviews(), 1);
+        EXPECT_EQ(v->windowImage().cacheKey(), v->overviewImage().cacheKey());
+        const QImage expected = overviewOf(path, *v, DisplaySettings{});
+        EXPECT_EQ(v->overviewImage(), expected);
+        EXPECT_EQ(v->overviewImage().colorTable(), expected.colorTable());
+        (void)v->waitForTraceHeaders();
+    }
+}
+
+TEST(Viewer, AnOverviewDecodedAheadForAnotherSizeOrDisplayIsDecodedAgain) {
+    const std::string path = lineFile("line.jp2");
+    {
+        // Opened ahead at its size on the screen, then shown at another.
+        auto opened = ORDOVIK_viewer::open(QString::fromStdString(path), nullptr,
+                                           ORDOVIK_viewer::OverviewAhead::WhileBuilding);
+        ASSERT_TRUE(opened) << opened.error();
+        const std::unique_ptr<ORDOVIK_viewer> v = std::move(*opened);
+        v->resize(1300, 700);
+        v->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v->overviewImage().isNull(), 3000);
+        const Chart& c = v->chart();
+        EXPECT_EQ(v->lastReductionNumber(), overviewLevel(600, 300, c.bottomAxis().pixelLength(),
+                                                          c.leftAxis().pixelLength()));
+        EXPECT_EQ(v->overviewImage(), overviewOf(path, *v, DisplaySettings{}));
+        (void)v->waitForTraceHeaders();
+    }
+    for (const DisplaySettings& display : {DisplaySettings{ColourMap::Viridis, {}, 0},
+                                           DisplaySettings{ColourMap::RedWhiteBlue, {}, 0},
+                                           DisplaySettings{ColourMap::Grey, {}, 40}}) {
+        // Another palette, mapping or gain asked for before the first refresh.
+        const std::unique_ptr<ORDOVIK_viewer> v = openViewer(path);
+        v->resize(1200, 500);
+        v->show();
+        v->setDisplay(display);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->overviewImage().isNull() && !v->refreshPending(), 3000);
+        EXPECT_EQ(v->prefetchedOverviews(), 0);
+        const QImage expected = overviewOf(path, *v, display);
+        EXPECT_EQ(v->overviewImage(), expected);
+        EXPECT_EQ(v->overviewImage().colorTable(), expected.colorTable());
+        (void)v->waitForTraceHeaders();
+    }
 }
 
 TEST(Viewer, ABurstOfResizesGivesOneDecode) {

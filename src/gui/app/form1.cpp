@@ -404,7 +404,8 @@ void Form1::onAddFiles() {
 void Form1::onClearList() { listBox_input_files->clear(); }
 
 ORDOVIK_viewer* Form1::openViewer(const QString& path) {
-    auto opened = ORDOVIK_viewer::open(path);
+    // Shown at its own size as soon as it is built: its overview is decoded meanwhile.
+    auto opened = ORDOVIK_viewer::open(path, nullptr, ORDOVIK_viewer::OverviewAhead::WhileBuilding);
     if (!opened) {
         showMessage(QStringLiteral("Cannot view ") + path + QStringLiteral(": ") +
                         QString::fromStdString(opened.error()),

@@ -23,6 +23,9 @@
 #include <cmath>
 #include <utility>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "container/box_listing.h"
 #include "container/header_record_reader.h"
 #include "container/jpeg2000_manage.h"
@@ -53,6 +56,55 @@
 namespace ov {
 
 namespace {
+
+// The window's size on the screen when it opens: most of the screen's width, a third of that
+// high. Empty without a screen.
+QSize windowSizeOnScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const int w = static_cast<int>(screen->size().width() * 0.95);
+    return {w, static_cast<int>(w * 0.35)};
+}
+
+// What the window has around its plot (controls, titles, axis labels): as this layout has it
+// with Qt's default fonts at 96 dpi until a window has been shown, then as the last one shown
+// had it. The labels' widths vary with the line (its times and depths) by up to kChromeSlack.
+QSize typicalChrome{136, 200};
+constexpr QSize kChromeSlack{24, 8};
+
+void rememberChrome(const QSize& chrome) {
+    if (chrome.width() > 0 && chrome.height() > 0) typicalChrome = chrome;
+}
+
+// The overview of a window about to be built, decoded while it is: at the level its size on
+// the screen gives, when its labels cannot change that level; none otherwise (it starts when
+// the window is shown).
+std::unique_ptr<OverviewPrefetch> overviewAhead(const ordovik& decoder) {
+    const QSize window = windowSizeOnScreen();
+    if (window.isEmpty() || !decoder.ordovik_hdr) return nullptr;
+    const JPEG2000_SEGY& record = *decoder.ordovik_hdr;
+    const QSize plot = window - typicalChrome;
+    std::uint32_t padded = 0;
+    if (record.FileInfo->jpeg2000_compression_parameters)
+        padded = record.FileInfo->jpeg2000_compression_parameters->padded_trace_length;
+    if (padded == 0) padded = static_cast<std::uint32_t>(decoder.height());
+    const auto level =
+        overviewLevelWithin(record.FileInfo->bounding_box->number_of_traces, padded, plot.width(),
+                            plot.height(), kChromeSlack.width(), kChromeSlack.height());
+    if (!level || plot.width() <= 0 || plot.height() <= 0) return nullptr;
+    // The image over the whole plot; the section's span only matters to a gain window, off in a
+    // new window.
+    return OverviewPrefetch::start(decoder, *level, DisplaySettings{}, 0, [plot](QSize image) {
+        return ChartImageTool::reducedSize(image, plot, plot);
+    });
+}
+
+// Nice +10 for the calling thread (a thread's own on Linux); nothing where it cannot be lowered.
+void lowerThisThreadsPriority() {
+#ifdef __linux__
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
+}
 
 // The panel's buttons in the order they stand, with their captions.
 struct PanelButton {
@@ -110,7 +162,8 @@ QDoubleSpinBox* makeIncrementBox(double value) {
 
 }  // namespace
 
-Result<std::unique_ptr<ORDOVIK_viewer>> ORDOVIK_viewer::open(const QString& path, QWidget* parent) {
+Result<std::unique_ptr<ORDOVIK_viewer>> ORDOVIK_viewer::open(const QString& path, QWidget* parent,
+                                                             OverviewAhead ahead) {
     using R = Result<std::unique_ptr<ORDOVIK_viewer>>;
     auto decoder = std::make_unique<ordovik>();
     const std::string p = path.toStdString();
@@ -119,12 +172,15 @@ Result<std::unique_ptr<ORDOVIK_viewer>> ORDOVIK_viewer::open(const QString& path
     if (!decoder->ordovik_hdr) return R::failure(decoder->header_record_error());
     if (!decoder->ordovik_hdr->FileInfo || !decoder->ordovik_hdr->FileInfo->bounding_box)
         return R::failure(p + ": the header record (sxml box) has no bounding box");
-    return std::unique_ptr<ORDOVIK_viewer>(new ORDOVIK_viewer(path, std::move(decoder), parent));
+    std::unique_ptr<OverviewPrefetch> overview;
+    if (ahead == OverviewAhead::WhileBuilding) overview = overviewAhead(*decoder);
+    return std::unique_ptr<ORDOVIK_viewer>(
+        new ORDOVIK_viewer(path, std::move(decoder), std::move(overview), parent));
 }
 
 ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> decoder,
-                               QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+                               std::unique_ptr<OverviewPrefetch> overview, QWidget* parent)
+    : QWidget(parent, Qt::Window), prefetch_(std::move(overview)) {
     // 1. Controls and the chart's toolbar.
     buildControls();
     // 2. Names, header text, no overview yet.
@@ -162,6 +218,8 @@ ORDOVIK_viewer::ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> dec
     relabelDepthAxis();
     // 11. The trace headers, off the window thread.
     startLoadingTraceHeaders();
+    // 12. An overview decoded ahead refreshes the window once it is in.
+    refreshWhenPrefetched();
 }
 
 MainDisplayWindow& ORDOVIK_viewer::tieLinesWindow() {
@@ -180,6 +238,9 @@ MainDisplayWindow& ORDOVIK_viewer::tieLinesWindow() {
 }
 
 ORDOVIK_viewer::~ORDOVIK_viewer() {
+    // Their threads post to this window: gone before it is.
+    prefetch_.reset();
+    abandonedPrefetches_.clear();
     stopLoadingTraceHeaders();
     // The undo stack is a child, destroyed after this object is no longer a viewer; its last
     // cleanChanged must not reach updateTitle.
@@ -509,10 +570,14 @@ void ORDOVIK_viewer::startLoadingTraceHeaders() {
     auto result = loadedRecord_;
     auto cancel = cancelTraceLoad_;
     const std::string path = file_path.toStdString();
-    // The one thing besides OpenJPEG's workers that runs off the window thread: it touches
-    // nothing of the window, only its own result, which is taken over on the window thread.
-    traceLoader_ = QThread::create(
-        [result, cancel, path] { result->emplace(readHeaderRecord(path, cancel.get())); });
+    // Off the window thread, it touches nothing of the window, only its own result, which is
+    // taken over on the window thread.
+    traceLoader_ = QThread::create([result, cancel, path] {
+        // Below the image's decode: the first images are what the user waits for, and the
+        // decode's threads take every core.
+        lowerThisThreadsPriority();
+        result->emplace(readHeaderRecord(path, cancel.get()));
+    });
     QThread* loader = traceLoader_;
     connect(traceLoader_, &QThread::finished, this, [this, loader] {
         if (loader != traceLoader_) return;  // one abandoned by a reload
@@ -852,10 +917,7 @@ void ORDOVIK_viewer::placeSection() {
 }
 
 void ORDOVIK_viewer::sizeAndChooseAxisMode() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const int w = static_cast<int>(screen->size().width() * 0.95);
-        resize(w, static_cast<int>(w * 0.35));
-    }
+    if (const QSize size = windowSizeOnScreen(); !size.isEmpty()) resize(size);
     if (comboBox1->currentIndex() == 1) onModeChanged(1);
     else comboBox1->setCurrentIndex(1);
     tChart1->refresh();
@@ -883,22 +945,17 @@ RegistrationPoints ORDOVIK_viewer::windowPoints() const {
 Result<QImage> ORDOVIK_viewer::decodeBitmap(int fullRows) {
     auto window = sj2->get_current_window_data();
     if (!window) return Result<QImage>::failure(window.error());
-    // The gain window is in ms: the time one decoded row covers, from the section's time span
-    // over the image's rows and the rows the decode merged into one.
     const RegistrationPoints p1 = sectionPoints();
-    double msPerRow = 0;
-    if (window->height > 0 && sj2->height() > 0)
-        msPerRow = std::fabs(p1.y0 - p1.y1) / sj2->height() * fullRows / window->height;
-    return toQImage(displayIndices(std::move(*window), sj2->sign() != 0, display_, msPerRow));
+    return ov::windowImage(std::move(*window), sj2->sign() != 0, display_, std::fabs(p1.y0 - p1.y1),
+                           sj2->height(), fullRows);
 }
 
 void ORDOVIK_viewer::paint(QImage& image) const { applyPalette(image, displayPalette(display_)); }
 
-void ORDOVIK_viewer::get_optimum_image() {
-    if (!isVisible()) return;
-    noticeFileChanged();
+int ORDOVIK_viewer::overviewLevelNow(int& W, int& H) {
     tChart1->refresh();
-    int H = tChart1->leftAxis().pixelLength(), W = tChart1->bottomAxis().pixelLength();
+    H = tChart1->leftAxis().pixelLength();
+    W = tChart1->bottomAxis().pixelLength();
     if (H == 0) H = 1000;
     if (W == 0) W = 1000;
     const BoundingBox& box = *jp2.FileInfo->bounding_box;
@@ -906,24 +963,90 @@ void ORDOVIK_viewer::get_optimum_image() {
     if (jp2.FileInfo->jpeg2000_compression_parameters)
         padded = jp2.FileInfo->jpeg2000_compression_parameters->padded_trace_length;
     if (padded == 0) padded = static_cast<std::uint32_t>(sj2->height());
-    const int level = overviewLevel(box.number_of_traces, padded, W, H);
-    if (level == last_reduction_number) return;
+    return overviewLevel(box.number_of_traces, padded, W, H);
+}
+
+void ORDOVIK_viewer::startOverviewPrefetch() {
+    if (last_reduction_number != -1 || !section) return;
+    int W = 0, H = 0;
+    const int level = overviewLevelNow(W, H);
+    rememberChrome(size() - QSize(W, H));
+    if (prefetch_) {
+        if (prefetch_->request().level == level) return;
+        abandonedPrefetches_.push_back(std::move(prefetch_));
+    }
+    const RegistrationPoints p1 = sectionPoints();
+    prefetch_ =
+        OverviewPrefetch::start(*sj2, level, display_, std::fabs(p1.y0 - p1.y1),
+                                [this](QSize image) { return section->reducedSize(image); });
+    refreshWhenPrefetched();
+}
+
+void ORDOVIK_viewer::refreshWhenPrefetched() {
+    if (!prefetch_) return;
+    OverviewPrefetch* p = prefetch_.get();
+    // Called on the decoding thread: the refresh is posted to the window thread. The window
+    // waits for that thread before it goes, so it is there to post to.
+    p->whenDone([this, p] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, p] {
+                // The first refresh at once, unless it ran already (or a resize put it off).
+                if (prefetch_.get() == p && timer1->isActive() && isVisible()) refreshNow();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::optional<ChartImageTool::Forms> ORDOVIK_viewer::takePrefetchedOverview(int level) {
+    if (!prefetch_) return std::nullopt;
+    std::unique_ptr<OverviewPrefetch> p = std::move(prefetch_);
+    const RegistrationPoints p1 = sectionPoints();
+    const OverviewPrefetch::Request& asked = p->request();
+    // The section's time span only matters to the gain window.
+    if (asked.level != level || !(asked.display == display_) ||
+        (display_.agcWindowMs > 0 && asked.sectionMs != std::fabs(p1.y0 - p1.y1))) {
+        abandonedPrefetches_.push_back(std::move(p));
+        return std::nullopt;
+    }
+    auto overview = p->take();
+    if (!overview) return std::nullopt;  // decoded again here, with the failure said
     sj2->setROI();
     sj2->discard_levels(level);
+    sj2->roi = overview->roi;
+    sj2->xmin = overview->xmin;
+    sj2->xmax = overview->xmax;
+    return std::move(overview->forms);
+}
+
+void ORDOVIK_viewer::get_optimum_image() {
+    if (!isVisible()) return;
+    noticeFileChanged();
+    int W = 0, H = 0;
+    const int level = overviewLevelNow(W, H);
+    if (level == last_reduction_number) return;
     // A failure is not tried again at the same level: a resize would only repeat it.
     last_reduction_number = level;
-    auto decoded = decodeBitmap(sj2->height());
-    if (!decoded) {
-        section_image = QImage();
+    if (auto ahead = takePrefetchedOverview(level)) {
+        section_image = ahead->image;
+        section->setImage(*ahead);
+        ++prefetchedOverviews_;
+    } else {
+        sj2->setROI();
+        sj2->discard_levels(level);
+        auto decoded = decodeBitmap(sj2->height());
+        if (!decoded) {
+            section_image = QImage();
+            section->setImage(section_image);
+            setDecodeFailure(overviewFailure_, QString::fromStdString(decoded.error()));
+            return;
+        }
+        section_image = std::move(*decoded);
+        paint(section_image);
         section->setImage(section_image);
-        setDecodeFailure(overviewFailure_, QString::fromStdString(decoded.error()));
-        return;
     }
     overviewFailure_.reset();
-    section_image = std::move(*decoded);
-    paint(section_image);
     ++overviewDecodes_;
-    section->setImage(section_image);
     const QString text =
         QString::fromStdString(stretchText(section_image.width(), section_image.height(), W, H, 2));
     label_aspect->setText(text);
@@ -1030,9 +1153,13 @@ void ORDOVIK_viewer::timed_refresh() {
 }
 
 void ORDOVIK_viewer::onTimerTick() {
-    get_optimum_image();
-    get_zoomed_image();
-    relabelDepthAxis();
+    {
+        // One repaint for the images and labels of a refresh, not one for each change.
+        const RepaintSuspended once(*tChart1);
+        get_optimum_image();
+        get_zoomed_image();
+        relabelDepthAxis();
+    }
     timer1->stop();
     // A note from the start (a bottom pick kept in memory only) outlives the first fetch text.
     if (!statusNote_.isEmpty() && isVisible()) {
@@ -1042,6 +1169,7 @@ void ORDOVIK_viewer::onTimerTick() {
 }
 
 void ORDOVIK_viewer::onChartZoomed() {
+    const RepaintSuspended once(*tChart1);
     relabelDepthAxis();
     get_zoomed_image();
 }

@@ -12,7 +12,9 @@
 
 #include "common/result.h"
 #include "display/display_settings.h"
+#include "gui/chart/chart_image_tool.h"
 #include "gui/chart/chart_types.h"
+#include "gui/viewer/overview_prefetch.h"
 #include "gui/viewer/viewer_snapshot.h"
 #include "image/ordovik.h"
 #include "model/jpeg2000_segy.h"
@@ -100,11 +102,18 @@ inline constexpr std::size_t viewerButtonCount = static_cast<std::size_t>(Viewer
 class ORDOVIK_viewer : public QWidget {
     Q_OBJECT
 public:
+    // When the overview is decoded: from the moment the window is shown (its size is then
+    // known), or from the moment the file is open, at the level the window's own size on the
+    // screen gives, while the window is built (for a window shown as soon as it is built, as
+    // the launcher's are; a window shown at another size decodes it again).
+    enum class OverviewAhead { OnShow, WhileBuilding };
+
     // Opens the file's decoder and the head of its header record and builds the window, not yet
     // shown; the trace headers follow. A file that cannot be decoded or has no header record
     // gives the message to show instead.
-    static Result<std::unique_ptr<ORDOVIK_viewer>> open(const QString& path,
-                                                        QWidget* parent = nullptr);
+    static Result<std::unique_ptr<ORDOVIK_viewer>> open(
+        const QString& path, QWidget* parent = nullptr,
+        OverviewAhead ahead = OverviewAhead::OnShow);
     ~ORDOVIK_viewer() override;
 
     // Whether the trace headers are in (then record() is the whole header record and the
@@ -268,6 +277,8 @@ public:
     // Work done so far (the deferred refresh must give one fetch per burst of events): overview
     // decodes, window fetches that produced an image, and those of them that decoded.
     int overviewDecodes() const { return overviewDecodes_; }
+    // Of those, the overviews decoded ahead on their own thread and taken as they were.
+    int prefetchedOverviews() const { return prefetchedOverviews_; }
     int windowFetches() const { return windowFetches_; }
     int windowDecodes() const { return windowDecodes_; }
 
@@ -301,7 +312,8 @@ private:
     };
 
     // The decoder must be open on a file with a header record (see open()).
-    ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> decoder, QWidget* parent);
+    ORDOVIK_viewer(const QString& path, std::unique_ptr<ordovik> decoder,
+                   std::unique_ptr<OverviewPrefetch> overview, QWidget* parent);
 
     // Construction steps.
     void buildControls();
@@ -352,6 +364,16 @@ private:
     // Decodes the decoder's region (fullRows rows at full resolution) into display indices,
     // drawn with the grey palette; paint() gives an image the display palette.
     Result<QImage> decodeBitmap(int fullRows);
+    // The overview's level for the chart as it is now (W and H: the plot's pixels).
+    int overviewLevelNow(int& W, int& H);
+    // On the first show: the overview decoded ahead on a thread of its own (OverviewPrefetch),
+    // unless one of the level the window now wants is under way already; the first refresh
+    // runs as soon as it is in instead of after the deferred wait.
+    void startOverviewPrefetch();
+    void refreshWhenPrefetched();
+    // The prefetched overview when it is of `level` and the display settings as they are (the
+    // decoder's state then as after that decode); none otherwise.
+    std::optional<ChartImageTool::Forms> takePrefetchedOverview(int level);
     // Messages (ordovik_viewer_messages.cpp): a decode of the overview or of the window failed
     // (or succeeded again, with an empty text); a warning about the file.
     void setDecodeFailure(std::optional<QString>& slot, const QString& text);
@@ -424,6 +446,7 @@ private:
     bool showsMessages_ = true;
 
     int overviewDecodes_ = 0;
+    int prefetchedOverviews_ = 0;
     int windowFetches_ = 0;
     int windowDecodes_ = 0;
     bool inBottomHandler_ = false;
@@ -437,6 +460,11 @@ private:
     std::optional<Status> traceHeaderFailure_;
     bool saidFileChanged_ = false;
     bool holdingFile_ = false;
+
+    // The overview decoded ahead on the first show, and prefetches no longer wanted (the level
+    // changed meanwhile) that are let finish: their threads are waited for on closing.
+    std::unique_ptr<OverviewPrefetch> prefetch_;
+    std::vector<std::unique_ptr<OverviewPrefetch>> abandonedPrefetches_;
 };
 
 }  // namespace ov

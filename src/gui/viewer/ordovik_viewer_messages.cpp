@@ -25,6 +25,7 @@ void ORDOVIK_viewer::addWarning(const QString& text) {
 
 void ORDOVIK_viewer::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    startOverviewPrefetch();
     showPendingWarnings();
     warnOnceOfUnreadableInterpretation();
 }
