@@ -5,7 +5,6 @@
 #include "app/header_summary.h"
 #include "args.h"
 #include "command.h"
-#include "container/header_record_reader.h"
 
 namespace {
 
@@ -21,18 +20,9 @@ int runInfo(const std::vector<std::string>& args) {
     }
     if (args.size() != 1) return ov::cli::usageError("info", "expected one FILE");
     const std::string& path = args[0];
-    // The summary shows nothing of the trace headers: the head of the record answers it, unless
-    // a field it shows comes after them (never in a file of ours). The rest of the compressed
-    // document is still inflated, so that a damaged one is said as every command says it.
     std::vector<std::string> warnings;
-    auto head = ov::readHeaderRecordHead(path, 0, &warnings, nullptr, true);
+    auto record = ov::readSummaryRecord(path, &warnings);
     ov::cli::printWarnings("info", warnings);
-    auto record = head ? ov::Result<ov::JPEG2000_SEGY>(std::move(head->record))
-                       : ov::Result<ov::JPEG2000_SEGY>::failure(head.error());
-    if (head && !head->holds({"FileInfo/input_byte_order", "FileInfo/bounding_box",
-                              "FileInfo/jpeg2000_compression_parameters",
-                              "FileInfo/input_file_contents/segy_contents/binary_file_header"}))
-        record = ov::readHeaderRecord(path);
     if (!record) {
         std::fprintf(stderr, "ordovik info: %s\n", record.error().c_str());
         return 1;

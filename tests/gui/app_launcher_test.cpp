@@ -282,6 +282,9 @@ TEST(Launcher, ClickingAnEntryShowsItsTwentyFiveLineSummaryAndDoubleClickingOpen
     EXPECT_EQ(text.count('\n') + 1, 25);
     EXPECT_NE(text.indexOf("Number of Traces        : \t\t\t64"), -1);
     EXPECT_EQ(w.record().FileInfo->bounding_box->number_of_traces, 64u);
+    // The summary needs none of the trace headers: the launcher reads the head of the record
+    // only, so that a long line's viewer is not held up behind them.
+    EXPECT_LE(w.record().FileInfo->input_file_contents->segy_contents->binary_trace.size(), 1u);
 
     // A double click opens the entry's viewer.
     w.doubleClickEntry(0);

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "container/header_record_reader.h"
+
 namespace ov {
 
 std::string headerSummaryText(const std::string& path, const JPEG2000_SEGY& record,
@@ -67,6 +69,17 @@ std::string headerSummaryText(const std::string& path, const JPEG2000_SEGY& reco
         }
     }
     return text;
+}
+
+Result<JPEG2000_SEGY> readSummaryRecord(const std::string& path,
+                                        std::vector<std::string>* warnings) {
+    auto head = readHeaderRecordHead(path, 0, warnings, nullptr, true);
+    if (!head) return Result<JPEG2000_SEGY>::failure(head.error());
+    if (!head->holds({"FileInfo/input_byte_order", "FileInfo/bounding_box",
+                      "FileInfo/jpeg2000_compression_parameters",
+                      "FileInfo/input_file_contents/segy_contents/binary_file_header"}))
+        return readHeaderRecord(path);
+    return std::move(head->record);
 }
 
 }  // namespace ov

@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/value_format.h"
+#include "common/result.h"
 #include "model/jpeg2000_segy.h"
 
 namespace ov {
@@ -11,5 +13,12 @@ namespace ov {
 // empty value, so the layout never changes.
 std::string headerSummaryText(const std::string& path, const JPEG2000_SEGY& record,
                               const ValueFormat& format);
+
+// The record the summary needs: the head of the file's header record (the summary shows nothing
+// of the trace headers), or the whole record where a field it shows comes after them (never in
+// a file of ours). The rest of the compressed document is still inflated, so that a damaged one
+// fails with the text every reader gives. `warnings` as readHeaderRecord's.
+Result<JPEG2000_SEGY> readSummaryRecord(const std::string& path,
+                                        std::vector<std::string>* warnings = nullptr);
 
 }  // namespace ov

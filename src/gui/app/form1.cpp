@@ -28,7 +28,6 @@
 #include "app/header_summary.h"
 #include "app/ordovik_file_check.h"
 #include "app/temp_files.h"
-#include "container/header_record_reader.h"
 #include "gui/app/registration_tool.h"
 #include "gui/app/snapshot_batch.h"
 #include "gui/viewer/ordovik_viewer.h"
@@ -254,7 +253,8 @@ bool Form1::isORDOVIK(const QString& path) {
 }
 
 Status Form1::extract_xml_header_class(const QString& path) {
-    auto record = readHeaderRecord(path.toStdString());
+    // The head only: a long line's trace headers would hold up the viewer opening after it.
+    auto record = readSummaryRecord(path.toStdString());
     if (!record) {
         jp2 = JPEG2000_SEGY{};
         return Status::failure(record.error());

@@ -56,8 +56,9 @@ public:
     std::optional<int> startUp(const LaunchRequest& request, bool unattended = false);
 
     bool isORDOVIK(const QString& path);
-    // Reads the file's header record into jp2; on failure jp2 is emptied and the reader's
-    // message comes back.
+    // Reads what the summary shows of the file's header record into jp2 (readSummaryRecord: its
+    // head, without the trace headers); on failure jp2 is emptied and the reader's message comes
+    // back.
     Status extract_xml_header_class(const QString& path);
     // The summary of the file's header record in the summary text.
     void display_sxml_content(const QString& path);
@@ -93,8 +94,8 @@ public:
     // Who answers the batch's zone question; the zone prompt unless replaced.
     void setZoneQuestion(ZoneQuestion question) { zoneQuestion_ = std::move(question); }
 
-    // The header record of the file last summarised, and whether the last file tested was a
-    // JP2 file (Ordovik or not).
+    // The header record (its head) of the file last summarised, and whether the last file tested
+    // was a JP2 file (Ordovik or not).
     const JPEG2000_SEGY& record() const { return jp2; }
     bool isJp2() const { return is_jp2; }
     // Why the file last tested can be neither listed nor handed to the registration tool (it
