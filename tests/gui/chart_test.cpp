@@ -31,6 +31,17 @@ struct ChartFixture : ::testing::Test {
     }
 };
 
+// An indexed image of slanted stripes through every index, with the palette colour(index).
+QImage slantedStripes(int width, int height, QRgb (*colour)(int)) {
+    QImage img(width, height, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i) table.push_back(colour(i));
+    img.setColorTable(table);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, uint((x * 7 + y * 13) % 256));
+    return img;
+}
+
 }  // namespace
 
 TEST_F(ChartFixture, AutomaticAxesSpanTheSeriesExactly) {
@@ -177,12 +188,7 @@ TEST_F(ChartFixture, ImageToolStretchesTheBitmapOverTheSeriesAndMirrorsOnAnInver
 // A tool given another tool's image paints it from the forms the other already made of it
 // (converted once, averaged down once), and keeps it when the other moves on.
 TEST_F(ChartFixture, AnImageToolTakesAnotherToolsImageWithTheFormsMadeOfIt) {
-    QImage img(1600, 40, QImage::Format_Indexed8);
-    QList<QRgb> grey;
-    for (int i = 0; i < 256; ++i) grey.push_back(qRgb(i, i, i));
-    img.setColorTable(grey);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, uint((x * 7 + y * 13) % 256));
+    const QImage img = slantedStripes(1600, 40, [](int i) { return qRgb(i, i, i); });
     ChartImageTool* a = chart.createImageTool(points);
     a->setImage(img);
     chart.addTool(a);
@@ -235,12 +241,7 @@ TEST_F(ChartFixture, PixelsInARepaintSuspendedBlockFollowTheRefreshesAskedForInI
 }
 
 TEST_F(ChartFixture, FormsMadeAheadPaintAsTheToolWouldHaveMadeThem) {
-    QImage img(3000, 60, QImage::Format_Indexed8);
-    QList<QRgb> ramp;
-    for (int i = 0; i < 256; ++i) ramp.push_back(qRgb(i, 255 - i, i / 2));
-    img.setColorTable(ramp);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, uint((x * 7 + y * 13) % 256));
+    const QImage img = slantedStripes(3000, 60, [](int i) { return qRgb(i, 255 - i, i / 2); });
     ChartImageTool* made = chart.createImageTool(points);
     made->setImage(img);
     chart.addTool(made);
