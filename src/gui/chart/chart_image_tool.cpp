@@ -50,14 +50,18 @@ ChartImageTool::Forms ChartImageTool::makeForms(const QImage& image, const QSize
     return f;
 }
 
-QSize ChartImageTool::reducedSize(const QSize& source) const {
+QSize ChartImageTool::paintSize() const {
     double minX, maxX, minY, maxY;
-    if (!series_ || source.isEmpty() || !series_->extent(minX, maxX, minY, maxY)) return {};
+    if (!series_ || !series_->extent(minX, maxX, minY, maxY)) return {};
     const ChartAxis& h = chart_.axis(series_->horizontalAxis());
     const ChartAxis& v = chart_.axis(series_->verticalAxis());
-    const QSize target(
-        std::max(1, int(std::lround(std::abs(h.valueToPixel(maxX) - h.valueToPixel(minX))))),
-        std::max(1, int(std::lround(std::abs(v.valueToPixel(minY) - v.valueToPixel(maxY))))));
+    return {std::max(1, int(std::lround(std::abs(h.valueToPixel(maxX) - h.valueToPixel(minX))))),
+            std::max(1, int(std::lround(std::abs(v.valueToPixel(minY) - v.valueToPixel(maxY)))))};
+}
+
+QSize ChartImageTool::reducedSize(const QSize& source) const {
+    const QSize target = paintSize();
+    if (target.isEmpty() || source.isEmpty()) return {};
     return reducedSize(source, target, chart_.plotRect().size());
 }
 

@@ -44,6 +44,8 @@ public:
     QSize reducedSize(const QSize& source) const;
     // The same for an image painted over `target` pixels of a plot of `plot` pixels.
     static QSize reducedSize(const QSize& source, const QSize& target, const QSize& plot);
+    // The pixels the series' extent covers with the chart as it is now (empty without one).
+    QSize paintSize() const;
 
     // An image with the forms painting makes of it, made ahead (on any thread: QImage work only)
     // for a target reducedSize() gave; the tool then paints it without making them again.

@@ -94,9 +94,7 @@ std::unique_ptr<OverviewPrefetch> overviewAhead(const ordovik& decoder) {
     if (!level || plot.width() <= 0 || plot.height() <= 0) return nullptr;
     // The image over the whole plot; the section's span only matters to a gain window, off in a
     // new window.
-    return OverviewPrefetch::start(decoder, *level, DisplaySettings{}, 0, [plot](QSize image) {
-        return ChartImageTool::reducedSize(image, plot, plot);
-    });
+    return OverviewPrefetch::start(decoder, {*level, DisplaySettings{}, 0, plot, plot});
 }
 
 // Nice +10 for the calling thread (a thread's own on Linux); nothing where it cannot be lowered.
@@ -976,9 +974,8 @@ void ORDOVIK_viewer::startOverviewPrefetch() {
         abandonedPrefetches_.push_back(std::move(prefetch_));
     }
     const RegistrationPoints p1 = sectionPoints();
-    prefetch_ =
-        OverviewPrefetch::start(*sj2, level, display_, std::fabs(p1.y0 - p1.y1),
-                                [this](QSize image) { return section->reducedSize(image); });
+    prefetch_ = OverviewPrefetch::start(*sj2, {level, display_, std::fabs(p1.y0 - p1.y1),
+                                               section->paintSize(), tChart1->plotRect().size()});
     refreshWhenPrefetched();
 }
 

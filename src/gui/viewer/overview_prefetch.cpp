@@ -1,7 +1,6 @@
 #include "gui/viewer/overview_prefetch.h"
 
 #include <cmath>
-#include <cstdint>
 #include <system_error>
 
 #include "gui/viewer/grey_image.h"
@@ -17,22 +16,12 @@ QImage windowImage(WindowSamples window, bool isSigned, const DisplaySettings& d
     return toQImage(displayIndices(std::move(window), isSigned, display, msPerRow));
 }
 
-std::unique_ptr<OverviewPrefetch> OverviewPrefetch::start(
-    const ordovik& decoder, int level, const DisplaySettings& display, double sectionMs,
-    const std::function<QSize(QSize)>& reduceTo) {
+std::unique_ptr<OverviewPrefetch> OverviewPrefetch::start(const ordovik& decoder,
+                                                          const Request& request) {
     auto twin = decoder.twin();
     if (!twin) return nullptr;
-    ordovik& d = **twin;
-    d.setROI();
-    d.discard_levels(level);
-    // The size the image will have: a span a..b becomes ceil(a/2^d)..ceil(b/2^d).
-    const int shift = d.discard_levels();
-    auto reduced = [shift](std::int64_t origin, std::int64_t extent) {
-        const std::int64_t step = std::int64_t{1} << shift;
-        return static_cast<int>((origin + extent + step - 1) / step - (origin + step - 1) / step);
-    };
-    const QSize image(reduced(d.src_x_origin(), d.width()), reduced(d.src_y_origin(), d.height()));
-    const Request request{level, display, sectionMs, reduceTo(image)};
+    (*twin)->setROI();
+    (*twin)->discard_levels(request.level);
     std::unique_ptr<OverviewPrefetch> p(new OverviewPrefetch(std::move(*twin), request));
     try {
         p->thread_ = std::thread([raw = p.get()] {
@@ -80,7 +69,8 @@ void OverviewPrefetch::run() {
                                request_.sectionMs, d.height(), d.height());
     applyPalette(image, displayPalette(request_.display));
     Overview o;
-    o.forms = ChartImageTool::makeForms(image, request_.reduceTo);
+    o.forms = ChartImageTool::makeForms(
+        image, ChartImageTool::reducedSize(image.size(), request_.paintSize, request_.plot));
     o.roi = d.roi;
     o.xmin = d.xmin;
     o.xmax = d.xmax;

@@ -30,7 +30,8 @@ public:
         int level = 0;
         DisplaySettings display;
         double sectionMs = 0;  // the section's time span (for the gain window)
-        QSize reduceTo;        // the chart's target for the image, when it averages it down
+        QSize paintSize;       // the chart's pixels for the image, and its plot's: the image
+        QSize plot;            // is averaged down for them (ChartImageTool::reducedSize)
     };
     struct Overview {
         ChartImageTool::Forms forms;  // the image with its palette, and its forms
@@ -38,12 +39,9 @@ public:
         float xmin = 0, xmax = 0;
     };
 
-    // Starts the decode of the whole section at `level` by a twin of `decoder`; reduceTo gives
-    // the chart's target for an image of the size the decode will have. None when no twin can
-    // be opened or no thread started (the window's own decode then says what fails).
-    static std::unique_ptr<OverviewPrefetch> start(const ordovik& decoder, int level,
-                                                   const DisplaySettings& display, double sectionMs,
-                                                   const std::function<QSize(QSize)>& reduceTo);
+    // Starts the decode of the whole section at request.level by a twin of `decoder`. None when
+    // no twin can be opened or no thread started (the window's own decode then says what fails).
+    static std::unique_ptr<OverviewPrefetch> start(const ordovik& decoder, const Request& request);
     ~OverviewPrefetch();  // waits for the thread
     OverviewPrefetch(const OverviewPrefetch&) = delete;
     OverviewPrefetch& operator=(const OverviewPrefetch&) = delete;
