@@ -642,7 +642,10 @@ void ORDOVIK_viewer::takeTraceHeaders() {
     sections->refreshList();
     // The automatic bottom pick comes from the trace headers.
     horizons_->takeTraceHeaders();
-    if (const QString note = horizons_->takeStatusNote(); !note.isEmpty()) statusNote_ = note;
+    if (const QString note = horizons_->takeStatusNote(); !note.isEmpty()) {
+        statusNote_ = note;
+        showStatusNote();
+    }
     // The increments that depend on times and distances; those of traces and depths stay as
     // they are (the user may have changed them meanwhile).
     const std::vector<double>* distances =
@@ -1158,11 +1161,15 @@ void ORDOVIK_viewer::onTimerTick() {
         relabelDepthAxis();
     }
     timer1->stop();
-    // A note from the start (a bottom pick kept in memory only) outlives the first fetch text.
-    if (!statusNote_.isEmpty() && isVisible()) {
-        textBox_status->setText(textBox_status->text() + QStringLiteral("; ") + statusNote_);
-        statusNote_.clear();
-    }
+    showStatusNote();
+}
+
+void ORDOVIK_viewer::showStatusNote() {
+    // A note from the start (a bottom pick kept in memory only) outlives the first fetch text:
+    // added to it by the first refresh, or when it comes later (with the trace headers).
+    if (statusNote_.isEmpty() || !isVisible() || last_reduction_number == -1) return;
+    textBox_status->setText(textBox_status->text() + QStringLiteral("; ") + statusNote_);
+    statusNote_.clear();
 }
 
 void ORDOVIK_viewer::onChartZoomed() {

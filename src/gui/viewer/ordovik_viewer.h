@@ -361,6 +361,7 @@ private:
     void onChartZoomed();
     void onChartUnzoomed();
     void onTimerTick();
+    void showStatusNote();
     // Decodes the decoder's region (fullRows rows at full resolution) into display indices,
     // drawn with the grey palette; paint() gives an image the display palette.
     Result<QImage> decodeBitmap(int fullRows);
