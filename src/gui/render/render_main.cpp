@@ -2,6 +2,7 @@
 // offscreen platform unless another is chosen, and saves the chart as PNG.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLayout>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -50,18 +51,28 @@ int main(int argc, char** argv) {
                      "ordovik render: warning: the horizons, markers and sections stored in the "
                      "file could not be read and are not drawn: %s\n",
                      problem.toUtf8().constData());
-    // Size the window so that the chart gets exactly the requested pixels.
+    // The window sized so that the chart gets exactly the requested pixels, and the display
+    // settings given, before it is shown: the overview it decodes from its showing on is then
+    // the one drawn. The size is checked again once shown.
+    viewer->setBestQuality(request->bestQuality);
+    viewer->setDisplay(request->display);
+    const QSize wanted(request->width, request->height);
+    const auto fitChart = [&] {
+        const QSize chart = viewer->chart().size();
+        viewer->resize(viewer->size() + wanted - chart);
+    };
+    viewer->layout()->activate();
+    fitChart();
+    viewer->layout()->activate();
     viewer->show();
     QCoreApplication::processEvents();
-    const QSize chart = viewer->chart().size();
-    viewer->resize(viewer->width() + request->width - chart.width(),
-                   viewer->height() + request->height - chart.height());
-    QCoreApplication::processEvents();
+    if (viewer->chart().size() != wanted) {
+        fitChart();
+        QCoreApplication::processEvents();
+    }
 
     // What the deferred refresh would do once the window has settled, then the requested view.
     // The depths are at the viewer's sound speed (the setup window's 1500 m/s).
-    viewer->setBestQuality(request->bestQuality);
-    viewer->setDisplay(request->display);
     if (request->shift) viewer->applyShift(*request->shift);
     viewer->refreshNow();
     if (request->traces || request->twt) {
