@@ -141,6 +141,22 @@ TEST(Snapshot, WholeSectionListsNoTraceBeyondTheLastHeader) {
     QDir(QString::fromStdString(dir)).removeRecursively();
 }
 
+TEST(Snapshot, ASnapshotTakenBeforeTheTraceHeadersAreInWaitsForThem) {
+    const std::string dir = test::makeTempDir();
+    const QString path = lineFile(QString::fromStdString(dir), "line.jp2", 64);
+    auto opened = ORDOVIK_viewer::open(path);
+    ASSERT_TRUE(opened) << opened.error();
+    const std::unique_ptr<ORDOVIK_viewer> v = std::move(*opened);
+    v->resize(1200, 500);
+    v->show();
+    v->refreshNow();
+    ASSERT_TRUE(v->saveSnapshot().ok());
+    EXPECT_TRUE(v->traceHeadersIn());
+    EXPECT_EQ(readSidecar(QString::fromStdString(dir) + "/line_traces_1_64.xml").positions.size(),
+              63u);
+    QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
 TEST(Snapshot, TheViewersSnapshotButtonSavesPictureAndSidecar) {
     const std::string dir = test::makeTempDir();
     const QString path = lineFile(QString::fromStdString(dir), "line.jp2", 64);

@@ -62,6 +62,8 @@ Result<SnapshotFiles> saveChartSnapshot(Chart& chart, const QString& sectionPath
 }
 
 Result<SnapshotFiles> ORDOVIK_viewer::saveSnapshot() {
+    // The sidecar lists the positions of the traces shown: they come with the trace headers.
+    (void)waitForTraceHeaders();
     return saveChartSnapshot(*tChart1, file_path, jp2, numericUpDown_right_increment->value());
 }
 
