@@ -198,27 +198,11 @@ Result<std::unique_ptr<ordovik>> ordovik::twin() const {
     auto held = file_->reopen();
     if (!held) return R::failure(held.error());
     auto t = std::make_unique<ordovik>();
-    t->reader_ = std::make_unique<Jp2Reader>((*held)->fd(), ordovik_file_name_, *reader_);
-    t->file_ = std::move(*held);
-    t->valid_ordovik_ = true;
-    t->ordovik_file_name_ = ordovik_file_name_;
+    static_cast<detail::DecoderState&>(*t) = *this;
     t->roi = roi;
-    t->src_width_ = src_width_;
-    t->src_height_ = src_height_;
-    t->src_x_origin_ = src_x_origin_;
-    t->src_y_origin_ = src_y_origin_;
-    t->sign_ = sign_;
-    t->precision_ = precision_;
-    t->number_of_dwt_levels_ = number_of_dwt_levels_;
-    t->discard_levels_ = discard_levels_;
-    t->max_layers_ = max_layers_;
-    t->x0_ = x0_, t->y0_ = y0_, t->x1_ = x1_, t->y1_ = y1_;
-    t->maxvalue_ = maxvalue_;
-    t->scale_ = scale_;
-    t->scale_warning_ = scale_warning_;
-    t->memory_limit_ = memory_limit_;
-    t->threads_ = threads_;
-    t->setReadEverything(read_everything_);
+    t->reader_ = std::make_unique<Jp2Reader>((*held)->fd(), ordovik_file_name_, *reader_);
+    t->reader_->setReadEverything(read_everything_);
+    t->file_ = std::move(*held);
     return t;
 }
 

@@ -40,7 +40,32 @@ struct Bitmap32View {
 // Typical use (the viewer): open(path); then for the overview setROI(), discard_levels(d),
 // bitmap(); for a zoomed window set roi (full-resolution coordinates), discard_levels(d),
 // bitmap(). After each decode roi, maxvalue(), xmin and xmax describe the decoded window.
-class ordovik {
+namespace detail {
+// What a decoder knows of its open file's image and scale, and how it decodes it: all that a
+// twin (ordovik::twin) takes over, copied as one.
+struct DecoderState {
+    bool valid_ordovik_ = false;
+    std::string ordovik_file_name_;
+    std::int32_t src_width_ = 0;
+    std::int32_t src_height_ = 0;
+    std::int32_t src_x_origin_ = 0;
+    std::int32_t src_y_origin_ = 0;
+    std::int32_t sign_ = 0;
+    std::int32_t precision_ = 0;
+    std::int32_t number_of_dwt_levels_ = 0;
+    std::int32_t discard_levels_ = 0;
+    std::int32_t max_layers_ = 0;
+    std::int32_t x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+    float maxvalue_ = 0;
+    float scale_ = 255;
+    std::string scale_warning_;
+    std::uint64_t memory_limit_ = 0;
+    int threads_ = 0;
+    bool read_everything_ = false;
+};
+}  // namespace detail
+
+class ordovik : private detail::DecoderState {
 public:
     ordovik();
     ~ordovik();
@@ -162,32 +187,14 @@ public:
     static std::uint8_t greyIndex(float v, float xmin, float xmax, bool isSigned);
 
 private:
-    bool valid_ordovik_ = false;
-    std::string ordovik_file_name_;
-    std::int32_t src_width_ = 0;
-    std::int32_t src_height_ = 0;
-    std::int32_t src_x_origin_ = 0;
-    std::int32_t src_y_origin_ = 0;
-    std::int32_t sign_ = 0;
-    std::int32_t precision_ = 0;
-    std::int32_t number_of_dwt_levels_ = 0;
-    std::int32_t discard_levels_ = 0;
-    std::int32_t max_layers_ = 0;
-    std::int32_t x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
-    float maxvalue_ = 0;
-    float scale_ = 255;
-    std::uint64_t memory_limit_ = 0;
-    int threads_ = 0;
     std::string last_error_;
     std::string header_record_error_;
-    std::string scale_warning_;
     std::vector<std::string> header_warnings_;
     bool header_record_damaged_ = false;
     bool header_record_whole_ = false;
     std::unique_ptr<HeldFile> file_;
     std::unique_ptr<Jp2Reader> reader_;
     bool holdingLock_ = false;
-    bool read_everything_ = false;
 };
 
 }  // namespace ov
