@@ -159,18 +159,20 @@ void Chart::refresh() {
         return;
     }
     layoutPending_ = false;
+    syncForLayout();
+    plot_->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void Chart::syncForLayout() {
     syncGeometry();
     for (ChartSeries* s : series_) s->sync();
     applyAutomaticLimits();
-    plot_->replot(QCustomPlot::rpImmediateRefresh);
 }
 
 void Chart::layOutPending() {
     if (!layoutPending_) return;
     layoutPending_ = false;
-    syncGeometry();
-    for (ChartSeries* s : series_) s->sync();
-    applyAutomaticLimits();
+    syncForLayout();
     // The phases of a replot's layout, without its drawing.
     QCPLayoutGrid* layout = plot_->plotLayout();
     layout->update(QCPLayoutElement::upPreparation);

@@ -142,6 +142,8 @@ private:
     void onRelease(QMouseEvent* e);
     ChartMouseEvent makeEvent(QMouseEvent* e) const;
     void panBy(const QPoint& delta);
+    // Geometry, series data and automatic limits as a layout (and a replot) takes them.
+    void syncForLayout();
     // The layout of a refresh asked for while suspended, before a pixel conversion.
     void layOutPending();
 
