@@ -66,6 +66,15 @@ QSize windowSizeOnScreen() {
     return {w, static_cast<int>(w * 0.35)};
 }
 
+// The trace length the overview's level is worked out from: the padded one the record gives,
+// else the image's height.
+std::uint32_t paddedTraceLength(const JPEG2000_SEGY& record, const ordovik& decoder) {
+    std::uint32_t padded = 0;
+    if (record.FileInfo->jpeg2000_compression_parameters)
+        padded = record.FileInfo->jpeg2000_compression_parameters->padded_trace_length;
+    return padded != 0 ? padded : static_cast<std::uint32_t>(decoder.height());
+}
+
 // What the window has around its plot (controls, titles, axis labels): as this layout has it
 // with Qt's default fonts at 96 dpi until a window has been shown, then as the last one shown
 // had it. The labels' widths vary with the line (its times and depths) by up to kChromeSlack.
@@ -84,13 +93,9 @@ std::unique_ptr<OverviewPrefetch> overviewAhead(const ordovik& decoder) {
     if (window.isEmpty() || !decoder.ordovik_hdr) return nullptr;
     const JPEG2000_SEGY& record = *decoder.ordovik_hdr;
     const QSize plot = window - typicalChrome;
-    std::uint32_t padded = 0;
-    if (record.FileInfo->jpeg2000_compression_parameters)
-        padded = record.FileInfo->jpeg2000_compression_parameters->padded_trace_length;
-    if (padded == 0) padded = static_cast<std::uint32_t>(decoder.height());
-    const auto level =
-        overviewLevelWithin(record.FileInfo->bounding_box->number_of_traces, padded, plot.width(),
-                            plot.height(), kChromeSlack.width(), kChromeSlack.height());
+    const auto level = overviewLevelWithin(
+        record.FileInfo->bounding_box->number_of_traces, paddedTraceLength(record, decoder),
+        plot.width(), plot.height(), kChromeSlack.width(), kChromeSlack.height());
     if (!level || plot.width() <= 0 || plot.height() <= 0) return nullptr;
     // The image over the whole plot; the section's span only matters to a gain window, off in a
     // new window.
@@ -959,12 +964,8 @@ int ORDOVIK_viewer::overviewLevelNow(int& W, int& H) {
     W = tChart1->bottomAxis().pixelLength();
     if (H == 0) H = 1000;
     if (W == 0) W = 1000;
-    const BoundingBox& box = *jp2.FileInfo->bounding_box;
-    std::uint32_t padded = 0;
-    if (jp2.FileInfo->jpeg2000_compression_parameters)
-        padded = jp2.FileInfo->jpeg2000_compression_parameters->padded_trace_length;
-    if (padded == 0) padded = static_cast<std::uint32_t>(sj2->height());
-    return overviewLevel(box.number_of_traces, padded, W, H);
+    return overviewLevel(jp2.FileInfo->bounding_box->number_of_traces, paddedTraceLength(jp2, *sj2),
+                         W, H);
 }
 
 void ORDOVIK_viewer::startOverviewPrefetch() {
